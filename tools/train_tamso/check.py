@@ -30,11 +30,11 @@ PROMPTS = [
     "Что ты умеешь?",
     "Как создать новый чат?",
     "Почему небо голубое?",
-    "Расскажи про кошек",
+    "Расскажи про собак",
     "Hello",
     "What can you do?",
     "How do I change the theme?",
-    "What is love?",
+    "What is music?",
 ]
 
 DIALOGUES = [
@@ -118,6 +118,9 @@ def main():
             cases.append({"prompt": prompt, "style": style, "previous": list(previous)})
     for case in cases:
         prev = tuple(case["previous"]) if "previous" in case else None
+        case["input"], case["limit"] = model_input(model.tokenizer, model.context,
+                                                   model.output_limit, model.dialogue,
+                                                   case["prompt"], case["style"], prev)
         ids, emitted = generate(model, case["prompt"], case["style"], prev)
         case["ids"] = ids
         case["text"] = emitted[-1] if emitted else ""

@@ -786,6 +786,32 @@ TOPICS = [
             "Chat menu: star it or archive it so it's out of the way.",
         ),
     },
+    {
+        # Questions outside what this small model knows: it says so and points to search.
+        "ru_q": ["Расскажи про кошек", "Кто написал «Войну и мир»?", "Что такое любовь?",
+                 "Какой курс доллара?", "Кто выиграл чемпионат мира?", "Сколько лет Вселенной?",
+                 "Как приготовить борщ?", "Что случилось вчера?", "Расскажи историю Рима",
+                 "Какая самая высокая гора?", "Посоветуй фильм", "Что почитать?",
+                 "Как устроен двигатель?", "Кто такой Пушкин?", "Переведи текст на китайский",
+                 "Какие новости?", "Сколько стоит билет на самолёт?", "Как вылечить простуду?"],
+        "en_q": ["Tell me about cats", "What is love?", "Who won the World Cup?",
+                 "How old is the universe?", "How do I cook pasta?", "What happened yesterday?",
+                 "Tell me the history of Rome", "What is the highest mountain?",
+                 "Recommend a film", "What should I read?", "Who was Shakespeare?",
+                 "What is the news today?", "How do I cure a cold?"],
+        "ru": (
+            "Об этом я знаю слишком мало, чтобы ответить точно. Включите «Поиск в интернете», и Corvel найдёт ответ в справочниках.",
+            "Честно говоря, об этом я знаю совсем немного: я маленькая модель и легко ошибусь. Лучше включите «Поиск в интернете», и Corvel найдёт ответ в справочниках с источниками.",
+            "Не знаю. Попробуйте «Поиск в интернете».",
+            "Ой, тут я не спец. Включи «Поиск в интернете», там найдётся.",
+        ),
+        "en": (
+            "I know too little about that to answer reliably. Turn on web search and Corvel will find the answer in reference sources.",
+            "To be honest, I know very little about that: I am a small model and could easily be wrong. Turn on web search instead, and Corvel will find the answer in reference sources.",
+            "I don't know. Try web search.",
+            "Oops, not my thing. Turn on web search, it'll find it.",
+        ),
+    },
 ]
 
 # Replies that follow an earlier exchange. "more" repeats the earlier topic at more

@@ -12,9 +12,14 @@ import random
 import sys
 import time
 
-import numpy as np
-import torch
-import torch.nn.functional as F
+# One BLAS thread, set before numpy or torch load the library: a second pool of threads
+# only competes with torch's own, and a single-threaded BLAS gives the same sums on every
+# run.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
+import torch  # noqa: E402
+import torch.nn.functional as F  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -29,7 +34,7 @@ def parse_args():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--out", default="assets/models/Tamso.corvel")
     ap.add_argument("--seed", type=int, default=20261221)
-    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--threads", type=int, default=1)
     ap.add_argument("--vocab", type=int, default=1536)
     ap.add_argument("--width", type=int, default=128)
     ap.add_argument("--heads", type=int, default=4)
@@ -37,10 +42,10 @@ def parse_args():
     ap.add_argument("--layers", type=int, default=4)
     ap.add_argument("--context", type=int, default=256)
     ap.add_argument("--output-limit", type=int, default=128)
-    ap.add_argument("--steps", type=int, default=4500)
+    ap.add_argument("--steps", type=int, default=5000)
     ap.add_argument("--batch", type=int, default=32)
     ap.add_argument("--lr", type=float, default=3e-3)
-    ap.add_argument("--dropout", type=float, default=0.1)
+    ap.add_argument("--dropout", type=float, default=0.05)
     ap.add_argument("--save-every", type=int, default=500,
                     help="also write the file every this many steps while training")
     ap.add_argument("--log", default=None, help="also append progress lines to this file")
