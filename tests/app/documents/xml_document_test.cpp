@@ -1,6 +1,7 @@
 #include "app/documents/xml_document.h"
 
 #include "app/core/errors.h"
+#include "tests/support/qstring_printer.h"
 
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>

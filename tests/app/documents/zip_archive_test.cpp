@@ -1,6 +1,7 @@
 #include "app/documents/zip_archive.h"
 
 #include "app/core/errors.h"
+#include "tests/support/qstring_printer.h"
 #include "tests/support/zip_fixture.h"
 
 #include <cstdlib>
