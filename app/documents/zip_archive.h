@@ -13,6 +13,9 @@ struct zip;
 
 namespace corvel {
 
+// Copies share one libzip handle: reading entries from two threads at once needs two
+// archives opened from the same bytes. withEntryReplaced opens its own handle and may run
+// anywhere.
 class ZipArchive
 {
 public:
