@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <unordered_map>
 
 namespace corvel {
 
@@ -66,15 +67,19 @@ XmlDocument XmlDocument::parse(const QString &text)
         Node{Kind::Document, {}, {}, {}, kNoNode, kNoNode, kNoNode, kNoNode, kNoNode});
 
     // Element and attribute names repeat endlessly; sharing one string per name keeps large
-    // documents small in memory.
-    QHash<QString, QString> names;
+    // documents small in memory. Each key views the characters of its own value.
+    struct ViewHash
+    {
+        std::size_t operator()(QStringView view) const noexcept { return qHash(view); }
+    };
+    std::unordered_map<QStringView, QString, ViewHash> names;
     auto intern = [&names](QStringView name) {
-        QString key = name.toString();
-        auto it = names.constFind(key);
-        if (it != names.constEnd())
-            return *it;
-        names.insert(key, key);
-        return key;
+        auto it = names.find(name);
+        if (it != names.end())
+            return it->second;
+        QString copy = name.toString();
+        const QStringView key(copy.constData(), copy.size());
+        return names.emplace(key, std::move(copy)).first->second;
     };
 
     QXmlStreamReader reader(text);
