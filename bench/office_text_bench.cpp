@@ -59,7 +59,6 @@ void BM_WordDocumentNearEntryLimit(benchmark::State &state)
         OfficeText text = OfficeText::read(bytes, "docx");
         benchmark::DoNotOptimize(text.text.size());
     }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_WordDocumentNearEntryLimit)->Unit(benchmark::kMillisecond);
 
