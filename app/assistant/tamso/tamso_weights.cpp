@@ -1,5 +1,6 @@
 #include "app/assistant/tamso/tamso_weights.h"
 
+#include "app/assistant/tamso/packed_model.h"
 #include "app/assistant/tamso/utf8_text.h"
 #include "app/core/errors.h"
 
@@ -186,6 +187,7 @@ TamsoWeights TamsoWeights::decode(std::span<const std::uint8_t> bytes)
     model.m_heads = int(heads);
     model.m_layers = int(layers);
     model.m_hidden = int(hidden);
+    model.m_packed = std::make_shared<tamso::PackedCache>();
     return model;
 }
 
@@ -234,6 +236,12 @@ TamsoWeights TamsoWeights::fromFile(const std::filesystem::path &path)
         throw FormatError("Checkpoint too large");
     bytes.resize(used);
     return decode(bytes);
+}
+
+const tamso::PackedModel &TamsoWeights::packed() const
+{
+    std::call_once(m_packed->once, [this] { m_packed->model = tamso::packModel(*this); });
+    return m_packed->model;
 }
 
 std::vector<int> TamsoWeights::encode(std::u16string_view text) const

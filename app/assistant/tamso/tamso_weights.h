@@ -4,17 +4,26 @@
 // decoded and never changed afterwards, so one value can be shared by every reply.
 
 #include "app/assistant/tamso/byte_pair_encoder.h"
+#include "app/assistant/tamso/reply_style.h"
+#include "app/assistant/tamso/tamso_generation.h"
 #include "app/assistant/tamso/tamso_info.h"
 #include "app/assistant/tamso/tamso_layout.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvel {
+
+namespace tamso {
+struct PackedCache;
+struct PackedModel;
+} // namespace tamso
 
 class TamsoWeights
 {
@@ -53,6 +62,18 @@ public:
     // still incomplete stays invisible.
     std::u16string replyText(std::span<const int> ids) const;
 
+    // Answers prompt by greedy decoding and calls emit, on the calling thread, with the whole
+    // reply text each time it changes. Returns when the reply ends, the output limit is
+    // reached or options.stop is requested. The style adds its prefix and style tokens;
+    // previous, on a model trained on dialogues, puts the prompt after the earlier exchange
+    // when that fits.
+    void generate(std::u16string_view prompt, ReplyStyle style, const TamsoEmit &emit,
+                  const std::optional<TamsoExchange> &previous = std::nullopt,
+                  const TamsoRunOptions &options = {}) const;
+
+    // The weights rearranged for the fast session, built on first use and shared by copies.
+    const tamso::PackedModel &packed() const;
+
 private:
     TamsoWeights() = default;
 
@@ -65,6 +86,7 @@ private:
     tamso::MergeMap m_merges;
     std::vector<float> m_weights;
     bool m_dialogue = false;
+    std::shared_ptr<tamso::PackedCache> m_packed;
 };
 
 namespace tamso {

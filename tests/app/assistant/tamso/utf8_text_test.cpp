@@ -57,7 +57,8 @@ TEST(Utf16FromUtf8Lossy, ReplacesEachMaximalIllFormedSubsequence)
 
 TEST(Utf8RoundTrip, KeepsEveryWellFormedText)
 {
-    const std::u16string text = u"Съешь же ещё этих мягких французских булок 🥐, да выпей "
+    const std::u16string text = u"Съешь же ещё этих мягких французских булок 🥐, да "
+                                u"выпей "
                                 u"чаю "
                                 u"☕";
     const std::string bytes = utf8FromUtf16(text);
