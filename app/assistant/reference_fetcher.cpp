@@ -20,7 +20,8 @@ Json decodeMediaWikiBody(const QByteArray &body)
     if (body.startsWith("\xEF\xBB\xBF"))
         throw FormatError("Search response is not valid JSON");
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(body);
+    const QString text = decoder.decode(body); // decoding happens on conversion
+    Q_UNUSED(text);
     if (decoder.hasError())
         throw FormatError("Search response is not valid UTF-8");
     Json value = Json::parse(body.begin(), body.end(), nullptr, false);
