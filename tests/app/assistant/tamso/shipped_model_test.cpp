@@ -124,14 +124,15 @@ TEST(ShippedModel, GreetingsGetANonEmptyReplyInEveryStyle)
                 EXPECT_NE(emitted[i], emitted[i - 1]) << "an emission repeated the last text";
             const std::u16string &reply = emitted.back();
             EXPECT_EQ(reply.find(u'\uFFFD'), std::u16string::npos) << "malformed bytes in reply";
-            // The reply is text of the model's own vocabulary: it encodes back into ids the
-            // file defines, and into no more tokens than it took bytes.
+            // The reply is text of the model's own vocabulary: it encodes into ids the file
+            // defines, which decode back to exactly the reply.
             const auto ids = model.encode(reply);
             ASSERT_FALSE(ids.empty());
             for (int id : ids) {
                 EXPECT_GE(id, 7);
                 EXPECT_LT(id, model.info().vocab);
             }
+            EXPECT_EQ(model.replyText(ids), reply);
         }
     }
 }
