@@ -5,6 +5,12 @@
 #include <functional>
 #include <random>
 
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace corvel {
 namespace {
 
