@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace corvel {
 
@@ -236,6 +237,9 @@ struct Workspace
     // a missing or mistyped field, and whatever the language pack reader throws.
     static Workspace fromJson(const Json &value);
     Json toJson() const;
+    // The compact text of toJson(), byte for byte, written without building the JSON tree
+    // first; this is what the store saves, many times a session, for large histories.
+    std::string toJsonText() const;
 
     friend bool operator==(const Workspace &, const Workspace &) = default;
 };

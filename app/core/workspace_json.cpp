@@ -11,6 +11,8 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvel {
 
@@ -463,6 +465,318 @@ Json Workspace::toJson() const
     out["navigationSize"] = navigationSize;
     out["navigationSwipe"] = navigationSwipe;
     out["browser"] = browser.toJson();
+    return out;
+}
+
+// ---- Direct text writer ----
+
+namespace {
+
+// Writes compact JSON exactly as nlohmann's dump() does: the same escapes (short forms for
+// \b \t \n \f \r, lower-case \u00xx for the other control characters), raw UTF-8 otherwise.
+class TextWriter
+{
+public:
+    explicit TextWriter(std::string &out) : m_out(out) {}
+
+    void beginObject()
+    {
+        separate();
+        m_out += '{';
+        m_first.push_back(true);
+    }
+    void endObject()
+    {
+        m_out += '}';
+        m_first.pop_back();
+    }
+    void beginArray()
+    {
+        separate();
+        m_out += '[';
+        m_first.push_back(true);
+    }
+    void endArray()
+    {
+        m_out += ']';
+        m_first.pop_back();
+    }
+    void key(std::string_view name)
+    {
+        separate();
+        m_out += '"';
+        m_out += name; // keys are plain ASCII names
+        m_out += "\":";
+        m_afterKey = true;
+    }
+    void string(const QString &text)
+    {
+        separate();
+        m_out += '"';
+        bool ascii = true;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            for (const QChar c : text)
+                escaped(static_cast<unsigned char>(c.unicode()));
+        } else {
+            const QByteArray bytes = text.toUtf8();
+            for (const char c : bytes)
+                escaped(static_cast<unsigned char>(c));
+        }
+        m_out += '"';
+    }
+    void boolean(bool value)
+    {
+        separate();
+        m_out += value ? "true" : "false";
+    }
+    void null()
+    {
+        separate();
+        m_out += "null";
+    }
+    void integer(std::int64_t value)
+    {
+        separate();
+        m_out += std::to_string(value);
+    }
+    void raw(const std::string &json)
+    {
+        separate();
+        m_out += json;
+    }
+    void optionalString(const std::optional<QString> &value)
+    {
+        if (value)
+            string(*value);
+        else
+            null();
+    }
+
+private:
+    void separate()
+    {
+        if (m_afterKey) {
+            m_afterKey = false;
+            return;
+        }
+        if (m_first.empty())
+            return;
+        if (!m_first.back())
+            m_out += ',';
+        m_first.back() = false;
+    }
+    void escaped(unsigned char c)
+    {
+        switch (c) {
+        case '"':
+            m_out += "\\\"";
+            return;
+        case '\\':
+            m_out += "\\\\";
+            return;
+        case '\b':
+            m_out += "\\b";
+            return;
+        case '\f':
+            m_out += "\\f";
+            return;
+        case '\n':
+            m_out += "\\n";
+            return;
+        case '\r':
+            m_out += "\\r";
+            return;
+        case '\t':
+            m_out += "\\t";
+            return;
+        default:
+            break;
+        }
+        if (c < 0x20) {
+            static constexpr char hex[] = "0123456789abcdef";
+            m_out += "\\u00";
+            m_out += hex[c >> 4];
+            m_out += hex[c & 0xF];
+            return;
+        }
+        m_out += static_cast<char>(c);
+    }
+
+    std::string &m_out;
+    std::vector<bool> m_first;
+    bool m_afterKey = false;
+};
+
+void write(TextWriter &w, const ChatSource &s)
+{
+    w.beginObject();
+    w.key("title");
+    w.string(s.title);
+    w.key("url");
+    w.string(s.url);
+    w.key("extract");
+    w.string(s.extract);
+    w.endObject();
+}
+
+void write(TextWriter &w, const Message &m)
+{
+    w.beginObject();
+    w.key("text");
+    w.string(m.text);
+    w.key("fileIds");
+    w.beginArray();
+    for (const QString &id : m.fileIds)
+        w.string(id);
+    w.endArray();
+    w.key("sentAt");
+    w.string(m.sentAt.toIsoString());
+    if (m.role != MessageRole::user) {
+        w.key("role");
+        w.raw(std::string("\"") + kRoleNames[static_cast<std::size_t>(m.role)] + '"');
+    }
+    if (m.isModelInfo) {
+        w.key("isModelInfo");
+        w.boolean(true);
+    }
+    if (!m.sources.isEmpty()) {
+        w.key("sources");
+        w.beginArray();
+        for (const ChatSource &s : m.sources)
+            write(w, s);
+        w.endArray();
+    }
+    w.endObject();
+}
+
+void write(TextWriter &w, const Chat &c)
+{
+    w.beginObject();
+    w.key("id");
+    w.string(c.id);
+    w.key("title");
+    w.string(c.title);
+    w.key("messages");
+    w.beginArray();
+    for (const Message &m : c.messages)
+        write(w, m);
+    w.endArray();
+    w.key("favorite");
+    w.boolean(c.favorite);
+    w.key("archived");
+    w.boolean(c.archived);
+    w.key("projectId");
+    w.optionalString(c.projectId);
+    w.key("folderId");
+    w.optionalString(c.folderId);
+    w.endObject();
+}
+
+void write(TextWriter &w, const LibraryFile &f)
+{
+    w.beginObject();
+    w.key("id");
+    w.string(f.id);
+    w.key("name");
+    w.string(f.name);
+    w.key("size");
+    w.integer(f.size);
+    if (f.format) {
+        w.key("format");
+        w.string(*f.format);
+    }
+    if (f.addedAt) {
+        w.key("addedAt");
+        w.string(f.addedAt->toIsoString());
+    }
+    w.endObject();
+}
+
+// Small records go through their own JSON form.
+template <typename Record> void write(TextWriter &w, const Record &r)
+{
+    w.raw(r.toJson().dump());
+}
+
+template <typename Record>
+void writeList(TextWriter &w, std::string_view key, const QList<Record> &list)
+{
+    w.key(key);
+    w.beginArray();
+    for (const Record &r : list)
+        write(w, r);
+    w.endArray();
+}
+
+} // namespace
+
+std::string Workspace::toJsonText() const
+{
+    std::string out;
+    TextWriter w(out);
+    const auto flag = [&w](std::string_view key, bool value) {
+        w.key(key);
+        w.boolean(value);
+    };
+    const auto name = [&w](std::string_view key, const char *member) {
+        w.key(key);
+        w.raw(std::string("\"") + member + '"');
+    };
+    const auto real = [&w](std::string_view key, double value) {
+        w.key(key);
+        w.raw(Json(value).dump());
+    };
+    w.beginObject();
+    w.key("schemaVersion");
+    w.integer(1);
+    writeList(w, "chats", chats);
+    writeList(w, "folders", folders);
+    writeList(w, "projects", projects);
+    writeList(w, "files", files);
+    w.key("name");
+    w.string(this->name);
+    w.key("avatar");
+    w.optionalString(avatar);
+    flag("welcomed", welcomed);
+    flag("reduceMotion", reduceMotion);
+    flag("largeText", largeText);
+    name("theme", memberName(theme));
+    w.key("language");
+    w.raw(language.toJson().dump());
+    writeList(w, "installedLanguages", installedLanguages);
+    w.key("zoom");
+    w.integer(zoom);
+    name("workspaceSidebar", memberName(workspaceSidebar));
+    name("searchProvider", memberName(searchProvider));
+    real("sidebarWidth", sidebarWidth);
+    real("browserFraction", browserFraction);
+    flag("profileConfigured", profileConfigured);
+    if (hoverSidebar)
+        flag("hoverSidebar", *hoverSidebar);
+    flag("sidebarTips", sidebarTips);
+    if (chatPaneMode)
+        name("chatPaneMode", memberName(*chatPaneMode));
+    name("chatWithBrowserPane", memberName(chatWithBrowserPane));
+    name("tabsPaneMode", memberName(tabsPaneMode));
+    flag("navigationAtBottom", navigationAtBottom);
+    flag("showBackdrop", showBackdrop);
+    flag("animateNavigation", animateNavigation);
+    flag("animateBrowser", animateBrowser);
+    flag("tamsoEnabled", useTamso);
+    flag("tamsoAutoSearch", tamsoAutoSearch);
+    name("replyStyle", memberName(replyStyle));
+    w.key("navigationSize");
+    w.integer(navigationSize);
+    flag("navigationSwipe", navigationSwipe);
+    w.key("browser");
+    w.raw(browser.toJson().dump());
+    w.endObject();
     return out;
 }
 

@@ -455,7 +455,7 @@ Workspace WorkspaceStore::loadNow() const
 void WorkspaceStore::saveNow(const Workspace &workspace) const
 {
     makeFolders(m_root);
-    const QByteArray bytes = QByteArray::fromStdString(workspace.toJson().dump());
+    const QByteArray bytes = QByteArray::fromStdString(workspace.toJsonText());
     replaceAtomically(m_root, ".workspace-" + newId() + ".tmp", join(m_root, kDocumentName), bytes,
                       [this](bool writing, const QString &path) {
                           fault(writing ? WorkspaceStoreFaults::Step::writeDocument

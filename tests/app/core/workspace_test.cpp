@@ -44,6 +44,7 @@ TEST(WorkspaceJson, InitialDocumentIsWrittenWithTheseKeysInThisOrder)
         R"("browser":{"history":[],"pins":[],"recordHistory":true}})";
     const Json json = Workspace::initial().toJson();
     EXPECT_EQ(json.dump(), expected);
+    EXPECT_EQ(Workspace::initial().toJsonText(), expected);
     EXPECT_EQ(json.size(), 32u);
     EXPECT_EQ(readText(expected), Workspace::initial());
 }
@@ -144,6 +145,7 @@ TEST(WorkspaceJson, FullDocumentIsWrittenWithTheseKeysAndNumberForms)
     const Workspace w = fullWorkspace();
     const Json json = w.toJson();
     EXPECT_EQ(json.dump(), expected);
+    EXPECT_EQ(w.toJsonText(), expected);
     EXPECT_EQ(json.size(), 34u);
 
     // Reading it back gives the same values, except the knowledge-base item, never stored.
@@ -529,8 +531,9 @@ public:
 
     QString text()
     {
-        static const char16_t *pieces[] = {u"",   u"a",  u"Привет", u"😀", u"\"q\"", u"\n",
-                                           u"\\", u"\t", u"\u0001", u"ё", u"世界"};
+        static const char16_t *pieces[] = {u"",     u"a",      u"Привет", u"😀",      u"\"q\"",
+                                           u"\n",   u"\\",     u"\t",     u"\u0001", u"ё",
+                                           u"世界", u"\b\f\r", u"\x7f",   u"\u2028", u"/"};
         QString out;
         const int n = between(0, 4);
         for (int i = 0; i < n; ++i)
@@ -673,6 +676,17 @@ TEST(WorkspaceJson, EveryValidWorkspaceReadsBackEqual)
         ASSERT_NO_THROW(back = readText(text)) << text;
         ASSERT_EQ(back, withoutKnowledgeBaseItems(w)) << text;
         EXPECT_EQ(back.toJson().dump(), text);
+        EXPECT_EQ(w.toJsonText(), text);
+    }
+}
+
+TEST(WorkspaceJson, DirectTextMatchesTheTreeForAwkwardStrings)
+{
+    // Lone surrogates cannot be stored as UTF-8; both writers replace them the same way.
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
+    for (const QString &name : {QString::fromUtf16(lone), QString(QChar(0)), u"\u001f\u0000"_qs}) {
+        const Workspace w = Workspace::initial().copyWith({.name = name});
+        EXPECT_EQ(w.toJsonText(), w.toJson().dump());
     }
 }
 
