@@ -6,9 +6,13 @@
 // (workspace_json.cpp); its key order and number forms are part of the stored format.
 
 #include "app/assistant/tamso/reply_style.h"
+#include "app/core/app_enums.h"
+#include "app/core/browser_data.h"
+#include "app/core/corvel_theme.h"
 #include "app/core/errors.h"
+#include "app/core/language_pack.h"
+#include "app/core/search_provider.h"
 #include "app/core/utc_time.h"
-#include "app/core/workspace_pending_types.h"
 
 #include <QList>
 #include <QString>

@@ -7,6 +7,8 @@
 
 #include "app/core/workspace.h"
 
+#include "app/core/web_address.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -171,11 +173,12 @@ std::optional<ChatSource> ChatSource::parse(const Json &value)
     if (title == value.end() || !title->is_string() || url == value.end() || !url->is_string())
         return std::nullopt;
     const QString address = qtext(*url);
-    const auto authority = pending::parseAuthority(address);
-    if (!authority || authority->scheme != u"https" || authority->hasUserInfo)
+    const auto authority = WebAddress::parse(address);
+    if (!authority || authority->scheme() != u"https" || !authority->hasAuthority() ||
+        authority->hasUserInfo())
         return std::nullopt;
     if (std::none_of(kReferenceHosts.begin(), kReferenceHosts.end(),
-                     [&](const char16_t *host) { return authority->host == QStringView(host); }))
+                     [&](const char16_t *host) { return authority->host() == QStringView(host); }))
         return std::nullopt;
     ChatSource source;
     source.title = qtext(*title);
@@ -439,12 +442,12 @@ Json Workspace::toJson() const
     out["welcomed"] = welcomed;
     out["reduceMotion"] = reduceMotion;
     out["largeText"] = largeText;
-    out["theme"] = memberName(theme);
+    out["theme"] = std::string(storedName(theme));
     out["language"] = language.toJson();
     out["installedLanguages"] = recordsJson(installedLanguages);
     out["zoom"] = zoom;
-    out["workspaceSidebar"] = memberName(workspaceSidebar);
-    out["searchProvider"] = memberName(searchProvider);
+    out["workspaceSidebar"] = std::string(storedName(workspaceSidebar));
+    out["searchProvider"] = std::string(storedName(searchProvider));
     out["sidebarWidth"] = sidebarWidth;
     out["browserFraction"] = browserFraction;
     out["profileConfigured"] = profileConfigured;
@@ -452,16 +455,16 @@ Json Workspace::toJson() const
         out["hoverSidebar"] = *hoverSidebar;
     out["sidebarTips"] = sidebarTips;
     if (chatPaneMode)
-        out["chatPaneMode"] = memberName(*chatPaneMode);
-    out["chatWithBrowserPane"] = memberName(chatWithBrowserPane);
-    out["tabsPaneMode"] = memberName(tabsPaneMode);
+        out["chatPaneMode"] = std::string(storedName(*chatPaneMode));
+    out["chatWithBrowserPane"] = std::string(storedName(chatWithBrowserPane));
+    out["tabsPaneMode"] = std::string(storedName(tabsPaneMode));
     out["navigationAtBottom"] = navigationAtBottom;
     out["showBackdrop"] = showBackdrop;
     out["animateNavigation"] = animateNavigation;
     out["animateBrowser"] = animateBrowser;
     out["tamsoEnabled"] = useTamso;
     out["tamsoAutoSearch"] = tamsoAutoSearch;
-    out["replyStyle"] = memberName(replyStyle);
+    out["replyStyle"] = std::string(storedName(replyStyle));
     out["navigationSize"] = navigationSize;
     out["navigationSwipe"] = navigationSwipe;
     out["browser"] = browser.toJson();
@@ -724,9 +727,9 @@ std::string Workspace::toJsonText() const
         w.key(key);
         w.boolean(value);
     };
-    const auto name = [&w](std::string_view key, const char *member) {
+    const auto name = [&w](std::string_view key, std::string_view member) {
         w.key(key);
-        w.raw(std::string("\"") + member + '"');
+        w.raw(std::string("\"").append(member).append("\""));
     };
     const auto real = [&w](std::string_view key, double value) {
         w.key(key);
@@ -746,14 +749,14 @@ std::string Workspace::toJsonText() const
     flag("welcomed", welcomed);
     flag("reduceMotion", reduceMotion);
     flag("largeText", largeText);
-    name("theme", memberName(theme));
+    name("theme", storedName(theme));
     w.key("language");
     w.raw(language.toJson().dump());
     writeList(w, "installedLanguages", installedLanguages);
     w.key("zoom");
     w.integer(zoom);
-    name("workspaceSidebar", memberName(workspaceSidebar));
-    name("searchProvider", memberName(searchProvider));
+    name("workspaceSidebar", storedName(workspaceSidebar));
+    name("searchProvider", storedName(searchProvider));
     real("sidebarWidth", sidebarWidth);
     real("browserFraction", browserFraction);
     flag("profileConfigured", profileConfigured);
@@ -761,16 +764,16 @@ std::string Workspace::toJsonText() const
         flag("hoverSidebar", *hoverSidebar);
     flag("sidebarTips", sidebarTips);
     if (chatPaneMode)
-        name("chatPaneMode", memberName(*chatPaneMode));
-    name("chatWithBrowserPane", memberName(chatWithBrowserPane));
-    name("tabsPaneMode", memberName(tabsPaneMode));
+        name("chatPaneMode", storedName(*chatPaneMode));
+    name("chatWithBrowserPane", storedName(chatWithBrowserPane));
+    name("tabsPaneMode", storedName(tabsPaneMode));
     flag("navigationAtBottom", navigationAtBottom);
     flag("showBackdrop", showBackdrop);
     flag("animateNavigation", animateNavigation);
     flag("animateBrowser", animateBrowser);
     flag("tamsoEnabled", useTamso);
     flag("tamsoAutoSearch", tamsoAutoSearch);
-    name("replyStyle", memberName(replyStyle));
+    name("replyStyle", storedName(replyStyle));
     w.key("navigationSize");
     w.integer(navigationSize);
     flag("navigationSwipe", navigationSwipe);

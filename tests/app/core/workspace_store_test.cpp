@@ -2,6 +2,8 @@
 
 #include "app/core/ids.h"
 
+#include "tests/support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -24,12 +26,6 @@
 #include <thread>
 
 extern char **environ;
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvel {
 namespace {

@@ -1,15 +1,11 @@
 #include "app/core/workspace.h"
 
+#include "tests/support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvel {
 namespace {
@@ -67,7 +63,7 @@ Workspace fullWorkspace()
               false,
               u"p1"_qs,
               std::nullopt};
-    LanguagePack german{u"de"_qs, u"Deutsch"_qs, {{u"Чаты"_qs, u"Chats"_qs}}, false};
+    LanguagePack german{u"de"_qs, u"Deutsch"_qs, PackStrings({{u"Чаты"_qs, u"Chats"_qs}}), false};
     LanguagePack ukrainian{u"uk"_qs, u"Українська"_qs, {}, false};
     BrowserData browser;
     browser.history = {BrowserVisit{u"https://example.org/"_qs, u"example.org"_qs}};
@@ -597,10 +593,11 @@ public:
     LanguagePack pack()
     {
         static const char16_t *codes[] = {u"de", u"pt-BR", u"zh-Hant-TW", u"uk"};
-        LanguagePack p{QString::fromUtf16(codes[between(0, 3)]), u"Язык "_qs + text(), {}, coin()};
+        std::vector<PackStrings::Entry> strings;
         for (int i = between(0, 3); i > 0; --i)
-            p.strings.append({u"ключ"_qs + QString::number(i), text()});
-        return p;
+            strings.emplace_back(u"ключ"_qs + QString::number(i), text());
+        return {QString::fromUtf16(codes[between(0, 3)]), u"Язык "_qs + text() + u"."_qs,
+                PackStrings(strings), coin()};
     }
 
     Workspace workspace()
