@@ -7,6 +7,7 @@
 
 #include "app/core/workspace.h"
 
+#include "app/core/utf8_text.h"
 #include "app/core/web_address.h"
 
 #include <algorithm>
@@ -27,9 +28,10 @@ constexpr std::array<const char16_t *, 4> kReferenceHosts = {
 
 constexpr std::array<const char *, 4> kRoleNames = {"user", "assistant", "research", "calculation"};
 
-std::string utf8(const QString &text)
+// Unpaired surrogates become U+FFFD, so every text can be written.
+std::string toUtf8Text(const QString &text)
 {
-    return text.toStdString();
+    return utf8::encode(text);
 }
 
 QString qtext(const Json &value)
@@ -157,7 +159,7 @@ double clampedReal(const Json &object, const char *key, double fallback, double 
 
 Json optionalText(const std::optional<QString> &value)
 {
-    return value ? Json(utf8(*value)) : Json(nullptr);
+    return value ? Json(toUtf8Text(*value)) : Json(nullptr);
 }
 
 } // namespace
@@ -192,9 +194,9 @@ std::optional<ChatSource> ChatSource::parse(const Json &value)
 Json ChatSource::toJson() const
 {
     Json out = Json::object();
-    out["title"] = utf8(title);
-    out["url"] = utf8(url);
-    out["extract"] = utf8(extract);
+    out["title"] = toUtf8Text(title);
+    out["url"] = toUtf8Text(url);
+    out["extract"] = toUtf8Text(extract);
     return out;
 }
 
@@ -237,12 +239,12 @@ Message Message::fromJson(const Json &value)
 Json Message::toJson() const
 {
     Json out = Json::object();
-    out["text"] = utf8(text);
+    out["text"] = toUtf8Text(text);
     Json ids = Json::array();
     for (const QString &id : fileIds)
-        ids.push_back(utf8(id));
+        ids.push_back(toUtf8Text(id));
     out["fileIds"] = std::move(ids);
-    out["sentAt"] = utf8(sentAt.toIsoString());
+    out["sentAt"] = toUtf8Text(sentAt.toIsoString());
     if (role != MessageRole::user)
         out["role"] = kRoleNames[static_cast<std::size_t>(role)];
     if (isModelInfo)
@@ -271,8 +273,8 @@ Chat Chat::fromJson(const Json &value)
 Json Chat::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["title"] = utf8(title);
+    out["id"] = toUtf8Text(id);
+    out["title"] = toUtf8Text(title);
     out["messages"] = recordsJson(messages);
     out["favorite"] = favorite;
     out["archived"] = archived;
@@ -293,8 +295,8 @@ ChatFolder ChatFolder::fromJson(const Json &value)
 Json ChatFolder::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["name"] = utf8(name);
+    out["id"] = toUtf8Text(id);
+    out["name"] = toUtf8Text(name);
     out["parentId"] = optionalText(parentId);
     return out;
 }
@@ -309,9 +311,9 @@ Project Project::fromJson(const Json &value)
 Json Project::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["name"] = utf8(name);
-    out["description"] = utf8(description);
+    out["id"] = toUtf8Text(id);
+    out["name"] = toUtf8Text(name);
+    out["description"] = toUtf8Text(description);
     return out;
 }
 
@@ -341,13 +343,13 @@ LibraryFile LibraryFile::fromJson(const Json &value)
 Json LibraryFile::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["name"] = utf8(name);
+    out["id"] = toUtf8Text(id);
+    out["name"] = toUtf8Text(name);
     out["size"] = size;
     if (format)
-        out["format"] = utf8(*format);
+        out["format"] = toUtf8Text(*format);
     if (addedAt)
-        out["addedAt"] = utf8(addedAt->toIsoString());
+        out["addedAt"] = toUtf8Text(addedAt->toIsoString());
     return out;
 }
 
@@ -437,7 +439,7 @@ Json Workspace::toJson() const
     out["folders"] = recordsJson(folders);
     out["projects"] = recordsJson(projects);
     out["files"] = recordsJson(files);
-    out["name"] = utf8(name);
+    out["name"] = toUtf8Text(name);
     out["avatar"] = optionalText(avatar);
     out["welcomed"] = welcomed;
     out["reduceMotion"] = reduceMotion;
@@ -527,7 +529,7 @@ public:
             for (const QChar c : text)
                 escaped(static_cast<unsigned char>(c.unicode()));
         } else {
-            const QByteArray bytes = text.toUtf8();
+            const std::string bytes = utf8::encode(text);
             for (const char c : bytes)
                 escaped(static_cast<unsigned char>(c));
         }

@@ -138,6 +138,7 @@ TEST_F(StoreTest, RedirectFileChoosesTheDataRoot)
         {"empty redirect", QByteArray(), m_home},
         {"redirect", QByteArray(" /srv/Мои данные/Corvel Workspace\n"),
          u"/srv/Мои данные/Corvel Workspace"_qs},
+        {"no-break spaces", QByteArray("\xC2\xA0/srv/x\r\n\xC2\xA0"), u"/srv/x"_qs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,6 +154,9 @@ TEST_F(StoreTest, RedirectFileChoosesTheDataRoot)
 
 TEST_F(StoreTest, UnreadableRedirectFailsConfiguration)
 {
+    writeFile(m_home + u"/.location"_qs, "/srv/\xFF\xFE");
+    EXPECT_EQ(errorOf(WorkspaceStore::configured(m_home)), "Invalid UTF-8");
+    QFile::remove(m_home + u"/.location"_qs);
     ASSERT_TRUE(QDir().mkpath(m_home + u"/.location"_qs));
     EXPECT_THROW(WorkspaceStore::configured(m_home).result(), IoError);
 }
@@ -182,9 +186,9 @@ TEST_F(StoreTest, BadDocumentsFailTheLoadAndStayAsTheyAre)
         QByteArray bytes;
         const char *message;
     } cases[] = {
-        {"not JSON", "{\"schemaVersion\":1,", "Invalid workspace document"},
-        {"byte-order mark", "\xEF\xBB\xBF{}", "Invalid workspace document"},
-        {"not UTF-8", "{\"schemaVersion\":1,\"name\":\"\xC3\x28\"}", "Invalid workspace document"},
+        {"not JSON", "{\"schemaVersion\":1,", "Invalid JSON"},
+        {"byte-order mark", "\xEF\xBB\xBF{}", "Invalid JSON"},
+        {"not UTF-8", "{\"schemaVersion\":1,\"name\":\"\xC3\x28\"}", "Invalid UTF-8"},
         {"a list", "[]", "Invalid workspace document"},
         {"other schema", "{\"schemaVersion\":2}", "Unsupported workspace schema"},
     };

@@ -679,11 +679,12 @@ TEST(WorkspaceJson, EveryValidWorkspaceReadsBackEqual)
 
 TEST(WorkspaceJson, DirectTextMatchesTheTreeForAwkwardStrings)
 {
-    // Lone surrogates cannot be stored as UTF-8; both writers replace them the same way.
+    // Lone surrogates cannot be stored as UTF-8; both writers write U+FFFD for them.
     const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
     for (const QString &name : {QString::fromUtf16(lone), QString(QChar(0)), u"\u001f\u0000"_qs}) {
         const Workspace w = Workspace::initial().copyWith({.name = name});
         EXPECT_EQ(w.toJsonText(), w.toJson().dump());
+        EXPECT_EQ(readText(w.toJsonText()).name.contains(QChar(0xD800)), false);
     }
 }
 
