@@ -674,7 +674,12 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
     const QString root = dir.filePath(u"root"_qs);
     QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
     std::mt19937 rng(7);
-    int advanced = 0;
+    const auto temporaries = [&root] {
+        return QDir(root).entryList({u".workspace-*.tmp"_qs}, QDir::Files | QDir::Hidden).size();
+    };
+    int advanced = 0;    // rounds killed after a later save had finished
+    int interrupted = 0; // rounds killed in the middle of a save
+
     constexpr int rounds = 25;
     for (int round = 0; round < rounds; ++round) {
         const QByteArray tag = "r" + QByteArray::number(round);
@@ -690,6 +695,7 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
         QByteArray filter = "--gtest_filter=WorkspaceStoreCrash.SavingChild";
         char *argv[] = {exe.data(), filter.data(), nullptr};
 
+        const qsizetype temporariesBefore = temporaries();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -721,9 +727,13 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
             EXPECT_EQ(onDisk.chats[i].title, expected.chats[i].title);
         if (n > 0)
             ++advanced;
+        if (temporaries() > temporariesBefore)
+            ++interrupted;
     }
     // The kills must have landed while saves were running, not only after the first one.
-    EXPECT_GT(advanced, 0);
+    EXPECT_GT(advanced + interrupted, 0);
+    RecordProperty("advanced", advanced);
+    RecordProperty("interrupted", interrupted);
 }
 
 } // namespace
