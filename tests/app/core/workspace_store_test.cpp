@@ -330,6 +330,11 @@ TEST_F(StoreTest, ImportedBytesAreStoredUnderANewIdWithTheirKind)
         {u"picture.png", QByteArray("\x89PNG\r\n\x1a\nIHDR", 12), std::nullopt},
         {u"scan", "%PDF-1.7", u"pdf"_qs},
         {u"empty.txt", "", std::nullopt},
+        {u"tiny", QByteArray("\xFF\xD8\xFF", 3), u"jpg"_qs},
+        {u"short.riff", QByteArray("RIFF\0\0\0\0WEB", 11), std::nullopt},
+        {u"clip.webp", QByteArray("RIFF\0\0\0\0WEBPVP8L", 16), std::nullopt},
+        {u"anim.gif", "GIF89a", std::nullopt},
+        {u"picture.jpg", QByteArray("\x89PNG\r\n\x1a\n", 8), u"png"_qs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
