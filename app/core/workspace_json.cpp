@@ -7,6 +7,7 @@
 
 #include "app/core/workspace.h"
 
+#include "app/core/reference_hosts.h"
 #include "app/core/utf8_text.h"
 #include "app/core/web_address.h"
 
@@ -20,11 +21,6 @@
 namespace corvel {
 
 namespace {
-
-// Hosts a stored source may point at: the two encyclopedia editions and the knowledge base
-// that the research tools query, and the space agency's site. Compared exactly.
-constexpr std::array<const char16_t *, 4> kReferenceHosts = {
-    u"ru.wikipedia.org", u"en.wikipedia.org", u"www.wikidata.org", u"www.nasa.gov"};
 
 constexpr std::array<const char *, 4> kRoleNames = {"user", "assistant", "research", "calculation"};
 
@@ -179,8 +175,8 @@ std::optional<ChatSource> ChatSource::parse(const Json &value)
     if (!authority || authority->scheme() != u"https" || !authority->hasAuthority() ||
         authority->hasUserInfo())
         return std::nullopt;
-    if (std::none_of(kReferenceHosts.begin(), kReferenceHosts.end(),
-                     [&](const char16_t *host) { return authority->host() == QStringView(host); }))
+    const auto &hosts = reference_hosts::allowed;
+    if (std::find(hosts.begin(), hosts.end(), authority->host()) == hosts.end())
         return std::nullopt;
     ChatSource source;
     source.title = qtext(*title);
