@@ -73,6 +73,16 @@ void BM_LoadLargeWorkspace(benchmark::State &state)
 }
 BENCHMARK(BM_LoadLargeWorkspace)->Unit(benchmark::kMillisecond);
 
+void BM_ParseLargeWorkspaceJson(benchmark::State &state)
+{
+    const std::string text = fixture().toJsonText();
+    for (auto _ : state) {
+        const Json json = Json::parse(text);
+        benchmark::DoNotOptimize(json.size());
+    }
+}
+BENCHMARK(BM_ParseLargeWorkspaceJson)->Unit(benchmark::kMillisecond);
+
 void BM_EncodeLargeWorkspace(benchmark::State &state)
 {
     const Workspace &w = fixture();

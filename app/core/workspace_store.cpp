@@ -4,6 +4,7 @@
 #include "app/core/language_pack.h"
 #include "app/core/white_space.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
@@ -469,7 +470,8 @@ void WorkspaceStore::saveNow(const Workspace &workspace) const
 WorkspaceStore WorkspaceStore::relocateNow(const QString &chosenFolder,
                                            const Workspace &workspace) const
 {
-    const QString target = QFileInfo(join(chosenFolder, kRelocationFolder)).absoluteFilePath();
+    const QString target =
+        QDir::cleanPath(QFileInfo(join(chosenFolder, kRelocationFolder)).absoluteFilePath());
     // The exclusive mkdir is the existence check, so nothing can appear between the two.
     if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
         if (errno == EEXIST)
