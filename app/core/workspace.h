@@ -1,6 +1,6 @@
 #pragma once
 
-// The workspace document: every piece of state the application keeps, as immutable values.
+// The workspace document: all the state the application keeps, as immutable values.
 // A change is a new value made with copyWith; the shell saves the whole new Workspace before
 // it replaces the one in memory. The JSON form is written by toJson and read by fromJson
 // (workspace_json.cpp); its key order and number forms are part of the stored format.

@@ -527,13 +527,13 @@ public:
 
     QString text()
     {
-        static const char16_t *pieces[] = {u"",     u"a",      u"Привет", u"😀",      u"\"q\"",
-                                           u"\n",   u"\\",     u"\t",     u"\u0001", u"ё",
-                                           u"世界", u"\b\f\r", u"\x7f",   u"\u2028", u"/"};
+        static const char16_t *fragments[] = {u"",     u"a",      u"Привет", u"😀",      u"\"q\"",
+                                              u"\n",   u"\\",     u"\t",     u"\u0001", u"ё",
+                                              u"世界", u"\b\f\r", u"\x7f",   u"\u2028", u"/"};
         QString out;
         const int n = between(0, 4);
         for (int i = 0; i < n; ++i)
-            out += QStringView(pieces[between(0, std::size(pieces) - 1)]);
+            out += QStringView(fragments[between(0, std::size(fragments) - 1)]);
         return out;
     }
     std::optional<QString> maybeText() { return coin() ? std::optional(text()) : std::nullopt; }
