@@ -688,6 +688,74 @@ TEST(WorkspaceJson, DirectTextMatchesTheTreeForAwkwardStrings)
     }
 }
 
+// Every node of a document, as JSON pointers.
+void collectPointers(const Json &node, const Json::json_pointer &at,
+                     std::vector<Json::json_pointer> &out)
+{
+    out.push_back(at);
+    if (node.is_object()) {
+        for (const auto &[key, value] : node.items())
+            collectPointers(value, at / key, out);
+    } else if (node.is_array()) {
+        for (std::size_t i = 0; i < node.size(); ++i)
+            collectPointers(node[i], at / i, out);
+    }
+}
+
+TEST(WorkspaceRead, DamagedDocumentsReadOrFailWithTheDocumentErrors)
+{
+    // A value of any kind in any place, or a missing key, must give a workspace or one of
+    // the reader's own errors; never another exception from deeper down.
+    const Json replacements[] = {nullptr,
+                                 true,
+                                 0,
+                                 -1,
+                                 1.5,
+                                 Json::parse("1e2"),
+                                 "x",
+                                 "2024-01-01",
+                                 Json::array(),
+                                 Json::object(),
+                                 Json::array({1}),
+                                 Json{{"a", 1}},
+                                 Json::parse("18446744073709551615")};
+    Generator gen(99);
+    std::mt19937 rng(5);
+    int read = 0, failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Json doc = gen.workspace().toJson();
+        std::vector<Json::json_pointer> pointers;
+        collectPointers(doc, Json::json_pointer(), pointers);
+        const auto &target =
+            pointers[std::uniform_int_distribution<std::size_t>(1, pointers.size() - 1)(rng)];
+        const int choice = std::uniform_int_distribution<int>(0, int(std::size(replacements)))(rng);
+        if (choice == int(std::size(replacements))) {
+            Json &parent = doc[target.parent_pointer()];
+            if (parent.is_object())
+                parent.erase(target.back());
+            else
+                parent.erase(std::stoul(target.back()));
+        } else {
+            doc[target] = replacements[choice];
+        }
+        try {
+            const Workspace w = Workspace::fromJson(doc);
+            // Whatever was read can be written and read again.
+            EXPECT_EQ(Workspace::fromJson(Json::parse(w.toJsonText())), w) << doc.dump();
+            ++read;
+        } catch (const FormatError &) {
+            ++failed;
+        } catch (const TypeError &) {
+            ++failed;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what() << " for " << target.to_string() << " in " << doc.dump();
+            return;
+        }
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(failed, 0);
+}
+
 // ---- Updates and derived values ----
 
 TEST(WorkspaceCopyWith, KeepsWhatIsNotGivenAndDoesNotClamp)
