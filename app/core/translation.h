@@ -48,8 +48,9 @@ private:
 };
 
 // Carries the current language to every view: while it exists its translator is installed
-// in the application (one scope at a time; the newest one is the one in force). A new language sends QEvent::LanguageChange to every widget and sets
-// the layout direction; a new fallback alone changes no widget.
+// in the application (one scope at a time; the newest one is in force). A new language
+// sends QEvent::LanguageChange to every widget and sets the layout direction; a new fallback
+// alone changes no widget.
 class LanguageScope : public QObject
 {
     Q_OBJECT
