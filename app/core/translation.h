@@ -20,7 +20,8 @@ constexpr const char *trNoop(const char *source)
 }
 
 // Translates from a current pack, then from the fallback pack; for the source language ("ru")
-// it gives nothing, so Qt shows the source text.
+// it gives nothing, so Qt shows the source text. Packs change and texts are looked up on the
+// UI thread only.
 class PackTranslator : public QTranslator
 {
     Q_OBJECT
