@@ -6,6 +6,7 @@
 #include "app/core/reference_hosts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <string>
 #include <utility>
