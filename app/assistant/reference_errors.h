@@ -1,7 +1,10 @@
 #pragma once
 
-// Failures of a request to a reference service, besides the format errors of errors.h
-// (a refused query, an oversized or malformed answer, a provider's error object).
+// Failures of a request to a reference service. Time-outs and broken connections are the
+// TimeoutError and NetworkError of errors.h; a refused query, an oversized or malformed
+// answer and a provider's error object are its FormatError.
+
+#include "app/core/errors.h"
 
 #include <stdexcept>
 #include <string>
@@ -19,20 +22,6 @@ public:
 
 private:
     int m_status;
-};
-
-// The connection could not be made or broke off before the answer was complete.
-class NetworkError : public std::runtime_error
-{
-public:
-    explicit NetworkError(const std::string &message) : std::runtime_error(message) {}
-};
-
-// The connection or the whole request took longer than its limit.
-class TimeoutError : public std::runtime_error
-{
-public:
-    explicit TimeoutError(const std::string &message) : std::runtime_error(message) {}
 };
 
 } // namespace corvel

@@ -5,8 +5,8 @@
 // labels). The requests of one answer run one after another, each through the fetcher; the
 // functions hold no state of their own, so answers never share anything.
 
-#include "app/assistant/pending_chat_source.h"
 #include "app/assistant/reference_fetcher.h"
+#include "app/core/workspace.h"
 
 #include <QCoroTask>
 #include <QList>

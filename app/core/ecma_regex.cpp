@@ -518,40 +518,6 @@ QList<QString> EcmaRegex::split(QStringView subject) const
     return pieces;
 }
 
-bool isEcmaWhiteSpace(char16_t c)
-{
-    switch (c) {
-    case 0x09:
-    case 0x0a:
-    case 0x0b:
-    case 0x0c:
-    case 0x0d:
-    case 0x20:
-    case 0xa0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202f:
-    case 0x205f:
-    case 0x3000:
-    case 0xfeff:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200a;
-    }
-}
-
-QString ecmaTrimmed(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isEcmaWhiteSpace(text[start].unicode()))
-        ++start;
-    while (end > start && isEcmaWhiteSpace(text[end - 1].unicode()))
-        --end;
-    return text.mid(start, end - start).toString();
-}
-
 QString withoutLoneSurrogates(QStringView text)
 {
     QString out = text.toString();

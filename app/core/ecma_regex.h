@@ -7,7 +7,7 @@
 // - "^" and "$" are the start and end of input ("$" never matches before a final line
 //   break); with Multiline they also match at line terminators;
 // - "." excludes the four line terminators (LF, CR, U+2028, U+2029) unless DotAll is set;
-// - "\s" is the ECMAScript white-space set (it includes U+00A0, U+FEFF and the Zs spaces);
+// - "\s" is the ECMAScript white-space set of white_space.h (U+00A0, U+FEFF, the Zs spaces);
 // - "\b", "\w" and "\d" stay ASCII;
 // - "\p{..}" is a Unicode property only with Unicode; without it "\p" is the letter p;
 // - case-insensitive matching folds non-ASCII letters too (Cyrillic included).
@@ -104,10 +104,6 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaRegex::Flags)
 
-// Whether c belongs to the ECMAScript white-space set (WhiteSpace and LineTerminator).
-bool isEcmaWhiteSpace(char16_t c);
-// text without leading and trailing ECMAScript white space.
-QString ecmaTrimmed(QStringView text);
 // text with every lone surrogate replaced by U+FFFD; same length.
 QString withoutLoneSurrogates(QStringView text);
 
