@@ -246,6 +246,29 @@ TEST_F(Research, aDefinitionComesFromTheEntityDescription)
     EXPECT_EQ(m_fetcher->requests().size(), 2);
 }
 
+class DescriptionLength : public Research, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(DescriptionLength, aDescriptionOfOneTo240CharactersAnswers)
+{
+    const int length = GetParam();
+    m_fetcher->answer(ruSearch(kQuasar), kQuasarPages);
+    m_fetcher->answer(entities(u"Q83373"_s, u"ru"_s, false),
+                      R"j({"entities": {"Q83373": {"descriptions": {"ru": {"value": ")j" +
+                          QString(length, u'ж').toUtf8() + R"j("}}}}})j");
+
+    const auto outcome = research(u"Что такое квазар?"_s);
+
+    ASSERT_TRUE(outcome.value) << outcome.errorMessage();
+    if (length >= 1 && length <= 240)
+        EXPECT_EQ(outcome.value->text, u"**Квазар** — "_s + QString(length, u'ж') + u". [1]"_s);
+    else
+        EXPECT_TRUE(outcome.value->text.startsWith(u"Квазар — особо мощное"_s))
+            << outcome.value->text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DescriptionLength, ::testing::Values(0, 1, 240, 241));
+
 TEST_F(Research, aFailedEntityRequestFallsBackToTheSummary)
 {
     m_fetcher->answer(ruSearch(kQuasar), kQuasarPages);
