@@ -32,7 +32,7 @@ constexpr double kMaxPowerExponent = 20.0;
 class Arithmetic
 {
 public:
-    explicit Arithmetic(QStringView text) : m_text(text) {}
+    explicit Arithmetic(const QString &text) : m_text(text) {}
 
     qsizetype position() const { return m_pos; }
 
@@ -115,7 +115,7 @@ private:
         return value;
     }
 
-    QStringView m_text;
+    const QString &m_text;
     qsizetype m_pos = 0;
 };
 

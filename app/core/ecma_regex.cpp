@@ -430,12 +430,33 @@ QString EcmaRegex::translate(QStringView pattern, Flags flags)
     return Translator(pattern, flags).run();
 }
 
-EcmaMatch EcmaRegex::run(QStringView subject, qsizetype from, bool anchored) const
+namespace {
+
+bool hasLoneSurrogate(const QString &text)
 {
-    if (!m_regex.isValid() || from < 0 || from > subject.size())
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// The subject PCRE2 can take: the text itself (shared, not copied) when it is valid UTF-16.
+QString cleanSubject(const QString &text)
+{
+    return hasLoneSurrogate(text) ? withoutLoneSurrogates(text) : text;
+}
+
+} // namespace
+
+EcmaMatch EcmaRegex::run(const QString &original, const QString &clean, qsizetype from,
+                         bool anchored) const
+{
+    if (!m_regex.isValid() || from < 0 || from > clean.size())
         return {};
-    QString original = subject.toString();
-    const QString clean = withoutLoneSurrogates(subject);
     // The cleaned text is valid UTF-16, so PCRE2 need not check it again.
     QRegularExpression::MatchOptions options =
         QRegularExpression::DontCheckSubjectStringMatchOption;
@@ -444,26 +465,43 @@ EcmaMatch EcmaRegex::run(QStringView subject, qsizetype from, bool anchored) con
     if (from > 0 && from < clean.size() && clean[from].isLowSurrogate() &&
         clean[from - 1].isHighSurrogate())
         ++from; // never start inside a surrogate pair
-    return EcmaMatch(std::move(original),
+    return EcmaMatch(original,
                      m_regex.match(clean, from, QRegularExpression::NormalMatch, options));
 }
 
+EcmaMatch EcmaRegex::run(const QString &subject, qsizetype from, bool anchored) const
+{
+    return run(subject, cleanSubject(subject), from, anchored);
+}
+
 EcmaMatch EcmaRegex::match(QStringView subject, qsizetype from) const
+{
+    return run(subject.toString(), from, false);
+}
+
+EcmaMatch EcmaRegex::match(const QString &subject, qsizetype from) const
 {
     return run(subject, from, false);
 }
 
 EcmaMatch EcmaRegex::matchAt(QStringView subject, qsizetype position) const
 {
+    return run(subject.toString(), position, true);
+}
+
+EcmaMatch EcmaRegex::matchAt(const QString &subject, qsizetype position) const
+{
     return run(subject, position, true);
 }
 
-QList<EcmaMatch> EcmaRegex::matchAll(QStringView subject) const
+QList<EcmaMatch> EcmaRegex::matchAll(QStringView subjectView) const
 {
+    const QString subject = subjectView.toString();
+    const QString clean = cleanSubject(subject);
     QList<EcmaMatch> matches;
     qsizetype from = 0;
     while (from <= subject.size()) {
-        EcmaMatch m = run(subject, from, false);
+        EcmaMatch m = run(subject, clean, from, false);
         if (!m)
             break;
         const qsizetype end = m.capturedEnd();

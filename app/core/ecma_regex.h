@@ -78,10 +78,14 @@ public:
 
     // Whether the pattern matches anywhere in subject.
     bool test(QStringView subject) const { return match(subject).hasMatch(); }
-    // The first match that starts at or after from.
+    bool test(const QString &subject) const { return match(subject).hasMatch(); }
+    // The first match that starts at or after from. The QString forms share the subject
+    // instead of copying it.
     EcmaMatch match(QStringView subject, qsizetype from = 0) const;
+    EcmaMatch match(const QString &subject, qsizetype from = 0) const;
     // A match that starts exactly at position (a sticky match).
     EcmaMatch matchAt(QStringView subject, qsizetype position) const;
+    EcmaMatch matchAt(const QString &subject, qsizetype position) const;
     // Every match from left to right, without overlaps; after an empty match the search goes
     // on one character further.
     QList<EcmaMatch> matchAll(QStringView subject) const;
@@ -97,7 +101,10 @@ public:
     static QString translate(QStringView pattern, Flags flags);
 
 private:
-    EcmaMatch run(QStringView subject, qsizetype from, bool anchored) const;
+    // original is the text as given, clean the same text without lone surrogates.
+    EcmaMatch run(const QString &original, const QString &clean, qsizetype from,
+                  bool anchored) const;
+    EcmaMatch run(const QString &subject, qsizetype from, bool anchored) const;
 
     QRegularExpression m_regex;
 };
