@@ -1,6 +1,7 @@
 #include "app/assistant/research.h"
 
 #include "app/assistant/query_rules.h"
+#include "app/assistant/reference_http_fetcher.h"
 #include "app/core/ecma_regex.h"
 #include "app/core/errors.h"
 #include "app/core/reference_hosts.h"
@@ -520,6 +521,13 @@ QCoro::Task<ResearchAnswer> researchAnswer(std::shared_ptr<ReferenceFetcher> fet
             co_return *entity;
     }
     co_return ResearchAnswer{};
+}
+
+ResearchFunction networkResearch()
+{
+    return [fetcher = std::make_shared<ReferenceHttpFetcher>()](QString question) {
+        return researchAnswer(fetcher, std::move(question));
+    };
 }
 
 } // namespace corvel

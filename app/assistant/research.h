@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,11 @@ struct ResearchAnswer
 // summary of the search.
 QCoro::Task<ResearchAnswer> researchAnswer(std::shared_ptr<ReferenceFetcher> fetcher,
                                            QString question);
+
+// The research entry the shell keeps: researchAnswer over the network, a fresh client per
+// request.
+using ResearchFunction = std::function<QCoro::Task<ResearchAnswer>(QString question)>;
+ResearchFunction networkResearch();
 
 // At most 6 encyclopedia articles for question, best first. Throws FormatError ("Invalid
 // query", "This search tool opens Wikipedia articles only") and the request's failures.

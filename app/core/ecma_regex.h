@@ -16,7 +16,8 @@
 // original text and captured texts are cut from the original text.
 // Known difference: repeat counts and "." count code points, so a character outside the
 // Basic Multilingual Plane is one character to a quantifier (a script engine without the
-// Unicode flag counts it as two).
+// Unicode flag counts it as two); and case-insensitive matching also folds the Kelvin sign and
+// the long s onto "k" and "s", which a script engine does only in Unicode mode.
 
 #include <QFlags>
 #include <QList>
