@@ -1,8 +1,7 @@
 #pragma once
 
-// Failures of a request to a reference service. Time-outs and broken connections are the
-// TimeoutError and NetworkError of errors.h; a refused query, an oversized or malformed
-// answer and a provider's error object are its FormatError.
+// Failures of a request to a reference service, besides those of errors.h
+// (network failures, time-outs, format errors).
 
 #include "app/core/errors.h"
 

@@ -1,145 +1,194 @@
 #include "tests/support/loopback_http_server.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
-namespace corvel::testing {
+namespace corvel::testsupport {
 
 namespace {
 
-// The request head in buffer, or false while it is incomplete.
-bool parseRequest(const QByteArray &buffer, LoopbackHttpRequest &request)
+QByteArray headWithLength(int code, qsizetype length, const QByteArray &extra)
 {
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return false;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
-    return true;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(code) + " Scripted\r\n";
+    head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    head += extra;
+    if (!extra.isEmpty() && !extra.endsWith("\r\n"))
+        head += "\r\n";
+    head += "Connection: close\r\n";
+    return head;
 }
 
 } // namespace
 
-QByteArray LoopbackHttpRequest::header(const QByteArray &name) const
+LoopbackAnswer LoopbackAnswer::ok(QByteArray body)
 {
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
+    return status(200, std::move(body));
+}
+
+LoopbackAnswer LoopbackAnswer::status(int code, QByteArray body, QByteArray extraHeaders)
+{
+    LoopbackAnswer answer;
+    answer.head = headWithLength(code, body.size(), extraHeaders);
+    answer.body = std::move(body);
+    return answer;
+}
+
+LoopbackAnswer LoopbackAnswer::chunked(QByteArray body)
+{
+    LoopbackAnswer answer;
+    answer.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                  "Transfer-Encoding: chunked\r\nConnection: close\r\n";
+    answer.body = std::move(body);
+    answer.mode = Mode::Chunked;
+    return answer;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Transport transport, QObject *parent)
+    : QTcpServer(parent), m_transport(transport)
+{}
+
+bool LoopbackHttpServer::start()
+{
+    if (m_transport == Transport::Tls && !makeCertificate())
+        return false;
+    if (!listen(QHostAddress::LocalHost, 0)) {
+        m_problem = errorString();
+        return false;
     }
-    return {};
+    return true;
 }
 
-bool LoopbackHttpRequest::hasHeader(const QByteArray &name) const
+bool LoopbackHttpServer::makeCertificate()
 {
-    for (const auto &header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
+    if (!QSslSocket::supportsSsl()) {
+        m_problem = QStringLiteral("no TLS back-end");
+        return false;
     }
-    return false;
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                   "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        m_problem = QStringLiteral("openssl could not make a certificate: ") +
+                    QString::fromLocal8Bit(openssl.readAllStandardError());
+        return false;
+    }
+    QFile keyFile(key);
+    QFile certFile(cert);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) {
+        m_problem = QStringLiteral("certificate files missing");
+        return false;
+    }
+    m_key = QSslKey(keyFile.readAll(), QSsl::Ec);
+    m_certificate = QSslCertificate(certFile.readAll());
+    if (m_key.isNull() || m_certificate.isNull()) {
+        m_problem = QStringLiteral("certificate files unreadable");
+        return false;
+    }
+    return true;
 }
 
-LoopbackHttpReply LoopbackHttpReply::ok(const QByteArray &body, bool withLength,
-                                        const QByteArray &extraHeaders)
+QString LoopbackHttpServer::baseAddress() const
 {
-    LoopbackHttpReply reply;
-    reply.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
-                 "Connection: close\r\n" +
-                 extraHeaders;
-    if (withLength)
-        reply.head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    reply.body = body;
-    return reply;
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_transport == Transport::Tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(serverPort());
 }
 
-LoopbackHttpReply LoopbackHttpReply::status(int code, const QByteArray &reason,
-                                            const QByteArray &extraHeaders, const QByteArray &body)
+void LoopbackHttpServer::incomingConnection(qintptr descriptor)
 {
-    LoopbackHttpReply reply;
-    reply.head = "HTTP/1.1 " + QByteArray::number(code) + " " + reason +
-                 "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
-                 "\r\n" + extraHeaders;
-    reply.body = body;
-    return reply;
+    ++m_connections;
+    if (m_transport == Transport::Plain) {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        serve(socket);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    if (m_answer.mode == LoopbackAnswer::Mode::NoTlsHandshake)
+        return; // holds the connection open and lets the handshake starve
+    socket->setLocalCertificate(m_certificate);
+    socket->setPrivateKey(m_key);
+    serve(socket);
+    socket->startServerEncryption();
 }
 
-LoopbackHttpReply LoopbackHttpReply::silent()
+void LoopbackHttpServer::serve(QTcpSocket *socket)
 {
-    LoopbackHttpReply reply;
-    reply.mode = Mode::silent;
-    return reply;
+    auto request = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, request] {
+        if (request->endsWith("\r\n\r\n"))
+            return; // already answered; ignore anything further
+        request->append(socket->readAll());
+        const qsizetype end = request->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        request->truncate(end + 4);
+        m_requests.append(*request);
+        answer(socket);
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
-LoopbackHttpReply LoopbackHttpReply::trickle(const QByteArray &pattern,
-                                             std::chrono::milliseconds interval)
+void LoopbackHttpServer::answer(QTcpSocket *socket)
 {
-    LoopbackHttpReply reply;
-    reply.mode = Mode::trickle;
-    reply.head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
-    reply.body = pattern;
-    reply.trickleInterval = interval;
-    return reply;
-}
-
-LoopbackHttpServer::LoopbackHttpServer(Script script, QObject *parent)
-    : QObject(parent), m_script(std::move(script))
-{
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
-    m_server.listen(QHostAddress::LocalHost, 0);
-}
-
-QString LoopbackHttpServer::origin() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
-}
-
-void LoopbackHttpServer::accept()
-{
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        ++m_connections;
-        socket->setParent(this);
-        auto buffer = std::make_shared<QByteArray>();
-        auto answered = std::make_shared<bool>(false);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
-            *buffer += socket->readAll();
-            LoopbackHttpRequest request;
-            if (*answered || !parseRequest(*buffer, request))
-                return;
-            *answered = true;
-            m_requests.append(request);
-            const LoopbackHttpReply reply = m_script(request);
-            switch (reply.mode) {
-            case LoopbackHttpReply::Mode::silent:
-                return;
-            case LoopbackHttpReply::Mode::whole:
-                socket->write(reply.head + "\r\n" + reply.body);
+    const LoopbackAnswer answer = m_answer;
+    using Mode = LoopbackAnswer::Mode;
+    const auto closeWhenWritten = [socket] {
+        connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+            if (socket->bytesToWrite() == 0)
                 socket->disconnectFromHost();
-                return;
-            case LoopbackHttpReply::Mode::trickle: {
-                socket->write(reply.head + "\r\n");
-                auto *timer = new QTimer(socket);
-                auto next = std::make_shared<qsizetype>(0);
-                connect(timer, &QTimer::timeout, socket, [socket, body = reply.body, next] {
-                    if (body.isEmpty())
-                        return;
-                    socket->write(body.mid(*next % body.size(), 1));
-                    ++*next;
-                });
-                timer->start(reply.trickleInterval);
-                return;
-            }
-            }
         });
+    };
+    switch (answer.mode) {
+    case Mode::Whole:
+        socket->write(answer.head + "\r\n" + answer.body);
+        closeWhenWritten();
+        break;
+    case Mode::Chunked: {
+        QByteArray out = answer.head + "\r\n";
+        constexpr qsizetype kChunk = 16 * 1024;
+        for (qsizetype at = 0; at < answer.body.size(); at += kChunk) {
+            const QByteArray piece = answer.body.mid(at, kChunk);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        out += "0\r\n\r\n";
+        socket->write(out);
+        closeWhenWritten();
+        break;
+    }
+    case Mode::HeadThenStall:
+        socket->write(answer.head + "\r\n");
+        break;
+    case Mode::Stall:
+    case Mode::NoTlsHandshake:
+        break;
+    case Mode::Trickle: {
+        socket->write(answer.head + "\r\n");
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, answer] {
+            if (*sent >= answer.body.size()) {
+                timer->stop();
+                return;
+            }
+            socket->write(answer.body.mid((*sent)++, 1));
+        });
+        timer->start(answer.trickleInterval);
+        break;
+    }
     }
 }
 
-} // namespace corvel::testing
+} // namespace corvel::testsupport

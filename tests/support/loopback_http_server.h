@@ -1,81 +1,84 @@
 #pragma once
 
-// A scripted HTTP/1.1 server on 127.0.0.1 for transport tests. Every connection carries one
-// request; the script decides the reply: written whole, never written (a silent server), or
-// trickled a few bytes at a time. All traffic stays on the loopback interface.
+// A scripted HTTP/1.1 server on 127.0.0.1 for client tests, plain or TLS. The TLS variant
+// makes a throw-away self-signed certificate for 127.0.0.1 when it starts; only a client told
+// to trust `certificate()` accepts it.
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QTcpServer>
-
 #include <chrono>
-#include <functional>
-#include <utility>
 
-namespace corvel::testing {
+namespace corvel::testsupport {
 
-struct LoopbackHttpRequest
-{
-    QByteArray method;
-    QByteArray target; // the request target as sent: path and query
-    QList<std::pair<QByteArray, QByteArray>> headers;
-
-    // The value of the first header called name (case-insensitive); empty when missing.
-    QByteArray header(const QByteArray &name) const;
-    bool hasHeader(const QByteArray &name) const;
-};
-
-struct LoopbackHttpReply
+struct LoopbackAnswer
 {
     enum class Mode
     {
-        whole,   // head and body at once, then the connection closes
-        silent,  // the request is read and never answered
-        trickle, // the head, then body bytes one at a time, repeated without end
+        Whole,          // head and body at once, then close
+        Chunked,        // chunked transfer coding, no length
+        HeadThenStall,  // the head, then nothing
+        Stall,          // read the request, answer nothing
+        Trickle,        // the head, then one body byte per `trickleInterval`
+        NoTlsHandshake, // TLS server only: accept the connection, never answer the handshake
     };
 
-    Mode mode = Mode::whole;
-    QByteArray head; // the status line and header lines, each ending in CRLF
+    QByteArray head; // status line and header lines, each ending in CRLF
     QByteArray body;
-    std::chrono::milliseconds trickleInterval{20};
+    Mode mode = Mode::Whole;
+    std::chrono::milliseconds trickleInterval{100};
 
-    // Status 200 with body; Content-Length is sent only when withLength is set (otherwise the
-    // end of the body is the end of the connection).
-    static LoopbackHttpReply ok(const QByteArray &body, bool withLength = true,
-                                const QByteArray &extraHeaders = {});
-    // Any status with an optional extra header block and body.
-    static LoopbackHttpReply status(int code, const QByteArray &reason,
-                                    const QByteArray &extraHeaders = {},
-                                    const QByteArray &body = {});
-    static LoopbackHttpReply silent();
-    // Status 200 whose body never ends: pattern is sent one byte per interval, over and over.
-    static LoopbackHttpReply trickle(const QByteArray &pattern, std::chrono::milliseconds interval);
+    // 200 with a Content-Length.
+    static LoopbackAnswer ok(QByteArray body);
+    // Any status with a Content-Length and optional extra header lines ("Location: /x").
+    static LoopbackAnswer status(int code, QByteArray body, QByteArray extraHeaders = {});
+    // 200 in chunks, without a length.
+    static LoopbackAnswer chunked(QByteArray body);
 };
 
-class LoopbackHttpServer : public QObject
+class LoopbackHttpServer : public QTcpServer
 {
-    Q_OBJECT
 
 public:
-    using Script = std::function<LoopbackHttpReply(const LoopbackHttpRequest &)>;
+    enum class Transport
+    {
+        Plain,
+        Tls
+    };
 
-    explicit LoopbackHttpServer(Script script, QObject *parent = nullptr);
+    explicit LoopbackHttpServer(Transport transport = Transport::Plain, QObject *parent = nullptr);
 
-    bool isListening() const { return m_server.isListening(); }
-    // "http://127.0.0.1:<port>", the base address to send requests to.
-    QString origin() const;
-    const QList<LoopbackHttpRequest> &requests() const { return m_requests; }
+    // False when the server could not listen, or TLS is unavailable (see `problem()`).
+    bool start();
+    QString problem() const { return m_problem; }
+
+    void setAnswer(LoopbackAnswer answer) { m_answer = std::move(answer); }
+    // "http://127.0.0.1:port" or "https://127.0.0.1:port".
+    QString baseAddress() const;
+    QSslCertificate certificate() const { return m_certificate; }
+
     int connectionCount() const { return m_connections; }
+    // The request heads received, in order.
+    const QList<QByteArray> &requests() const { return m_requests; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
 
 private:
-    void accept();
+    bool makeCertificate();
+    void serve(QTcpSocket *socket);
+    void answer(QTcpSocket *socket);
 
-    QTcpServer m_server;
-    Script m_script;
-    QList<LoopbackHttpRequest> m_requests;
+    Transport m_transport;
+    LoopbackAnswer m_answer = LoopbackAnswer::ok("{}");
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QString m_problem;
     int m_connections = 0;
+    QList<QByteArray> m_requests;
 };
 
-} // namespace corvel::testing
+} // namespace corvel::testsupport

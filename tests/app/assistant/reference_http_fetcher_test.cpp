@@ -2,7 +2,7 @@
 #include "app/assistant/reference_fetcher.h"
 #include "app/assistant/reference_http_fetcher.h"
 #include "app/core/errors.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/run_task.h"
 
 #include <QHostAddress>
@@ -20,9 +20,9 @@ namespace corvel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LoopbackHttpReply;
-using testing::LoopbackHttpRequest;
-using testing::LoopbackHttpServer;
+using testing::ScriptedHttpReply;
+using testing::ScriptedHttpRequest;
+using testing::ScriptedHttpServer;
 using testing::runTask;
 
 constexpr qint64 kCap = 196'608;
@@ -34,10 +34,10 @@ class ReferenceTransport : public ::testing::Test
 {
 protected:
     // A server that answers every request with reply.
-    void serve(LoopbackHttpReply reply)
+    void serve(ScriptedHttpReply reply)
     {
-        m_server = std::make_unique<LoopbackHttpServer>(
-            [reply](const LoopbackHttpRequest &) { return reply; });
+        m_server = std::make_unique<ScriptedHttpServer>(
+            [reply](const ScriptedHttpRequest &) { return reply; });
         ASSERT_TRUE(m_server->isListening());
     }
 
@@ -53,17 +53,17 @@ protected:
         return runTask(mediaWiki(fetcher(limits), kAddress));
     }
 
-    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<ScriptedHttpServer> m_server;
 };
 
 TEST_F(ReferenceTransport, sendsAPlainGetWithTheUserAgentAndTheEncodedTarget)
 {
-    serve(LoopbackHttpReply::ok(R"({"batchcomplete":true})"));
+    serve(ScriptedHttpReply::ok(R"({"batchcomplete":true})"));
     const auto outcome = get();
     ASSERT_TRUE(outcome.value) << outcome.errorMessage();
     EXPECT_EQ((*outcome.value)["batchcomplete"], true);
     ASSERT_EQ(m_server->requests().size(), 1);
-    const LoopbackHttpRequest &request = m_server->requests().first();
+    const ScriptedHttpRequest &request = m_server->requests().first();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.target,
               "/w/api.php?action=query&titles=%D0%A1%D0%A1%D0%A1%D0%A0&prop=extracts%7Cpageprops");
@@ -73,7 +73,7 @@ TEST_F(ReferenceTransport, sendsAPlainGetWithTheUserAgentAndTheEncodedTarget)
 
 TEST_F(ReferenceTransport, everyRequestHasItsOwnConnectionAndNoCookies)
 {
-    serve(LoopbackHttpReply::ok(R"({})", true,
+    serve(ScriptedHttpReply::ok(R"({})", true,
                                 "Set-Cookie: session=abc\r\nKeep-Alive: timeout=5\r\n"));
     const auto f = fetcher();
     ASSERT_TRUE(runTask(mediaWiki(f, kAddress)).value);
@@ -85,7 +85,7 @@ TEST_F(ReferenceTransport, everyRequestHasItsOwnConnectionAndNoCookies)
 
 TEST_F(ReferenceTransport, aRedirectIsNeverFollowed)
 {
-    serve(LoopbackHttpReply::status(301, "Moved Permanently", "Location: /elsewhere\r\n"));
+    serve(ScriptedHttpReply::status(301, "Moved Permanently", "Location: /elsewhere\r\n"));
     const auto outcome = get();
     EXPECT_TRUE(outcome.failedWith<HttpStatusError>());
     EXPECT_EQ(outcome.errorMessage(), "Search returned 301");
@@ -104,7 +104,7 @@ class ReferenceTransportStatus : public ReferenceTransport,
 
 TEST_P(ReferenceTransportStatus, aStatusOtherThan200IsAnHttpError)
 {
-    serve(LoopbackHttpReply::status(GetParam().code, GetParam().reason, {},
+    serve(ScriptedHttpReply::status(GetParam().code, GetParam().reason, {},
                                     R"({"batchcomplete":true})"));
     const auto outcome = get();
     EXPECT_TRUE(outcome.failedWith<HttpStatusError>());
@@ -143,7 +143,7 @@ QByteArray objectOfSize(qint64 bytes)
 TEST_P(ReferenceTransportSize, theBodyIsCappedAsItArrives)
 {
     const SizeCase &c = GetParam();
-    serve(LoopbackHttpReply::ok(objectOfSize(c.bytes), c.withLength));
+    serve(ScriptedHttpReply::ok(objectOfSize(c.bytes), c.withLength));
     const auto outcome = get();
     if (c.accepted) {
         ASSERT_TRUE(outcome.value) << outcome.errorMessage();
@@ -182,7 +182,7 @@ class ReferenceTransportBody : public ReferenceTransport,
 
 TEST_P(ReferenceTransportBody, aBodyThatIsNotAnAcceptableObjectFails)
 {
-    serve(LoopbackHttpReply::ok(GetParam().body));
+    serve(ScriptedHttpReply::ok(GetParam().body));
     const auto outcome = get();
     EXPECT_TRUE(outcome.failedWith<FormatError>());
     EXPECT_EQ(outcome.errorMessage(), GetParam().message);
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, ReferenceTransportBody, ::testing::Values(
 
 TEST_F(ReferenceTransport, aSilentServerRunsIntoTheDeadline)
 {
-    serve(LoopbackHttpReply::silent());
+    serve(ScriptedHttpReply::silent());
     const auto outcome = get(ReferenceRequestLimits{}.copyWith({}, 300ms));
     EXPECT_TRUE(outcome.failedWith<TimeoutError>()) << outcome.errorMessage();
     EXPECT_EQ(m_server->requests().size(), 1);
@@ -213,7 +213,7 @@ TEST_F(ReferenceTransport, aSilentServerRunsIntoTheDeadline)
 TEST_F(ReferenceTransport, aServerTricklingBytesRunsIntoTheWholeRequestDeadline)
 {
     // Bytes keep coming, so an inactivity limit would never fire; the deadline does.
-    serve(LoopbackHttpReply::trickle(R"({"a":"xxxxxxxx)", 20ms));
+    serve(ScriptedHttpReply::trickle(R"({"a":"xxxxxxxx)", 20ms));
     const auto outcome = get(ReferenceRequestLimits{}.copyWith({}, 400ms));
     EXPECT_TRUE(outcome.failedWith<TimeoutError>()) << outcome.errorMessage();
 }
@@ -248,7 +248,7 @@ TEST_F(ReferenceTransport, aConnectionThatIsNotTakenRunsIntoTheConnectionLimit)
 
 TEST_F(ReferenceTransport, aClosedPortIsANetworkError)
 {
-    serve(LoopbackHttpReply::silent());
+    serve(ScriptedHttpReply::silent());
     const QString origin = m_server->origin();
     m_server.reset(); // the port is closed now
     auto f = std::make_shared<ReferenceHttpFetcher>();
@@ -259,7 +259,7 @@ TEST_F(ReferenceTransport, aClosedPortIsANetworkError)
 
 TEST_F(ReferenceTransport, theFetcherMayGoAwayWhileARequestRuns)
 {
-    serve(LoopbackHttpReply::ok(R"({"ok":1})"));
+    serve(ScriptedHttpReply::ok(R"({"ok":1})"));
     auto f = fetcher();
     QCoro::Task<Json> task = mediaWiki(f, kAddress);
     f.reset();
