@@ -5,11 +5,11 @@
 #include "app/core/ecma_regex.h"
 #include "app/core/errors.h"
 #include "app/core/reference_hosts.h"
+#include "app/core/utf8_text.h"
 #include "app/core/web_address.h"
 #include "app/core/white_space.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <string>
 #include <utility>
@@ -76,21 +76,28 @@ QString hostOf(QStringView address)
     return parsed ? parsed->host() : QString();
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// text with its %XX escapes decoded as UTF-8; nullopt for a "%" that starts no escape.
 std::optional<QString> percentDecoded(QStringView text)
 {
-    QByteArray bytes;
+    std::string bytes;
+    qsizetype run = 0; // start of the text since the last escape
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'%') {
-            bytes += QString(text[i]).toUtf8();
+        if (text[i] != u'%')
             continue;
-        }
-        if (i + 2 >= text.size() || !isxdigit(text[i + 1].toLatin1()) ||
-            !isxdigit(text[i + 2].toLatin1()))
+        if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]))
             return std::nullopt;
+        bytes += utf8::encode(text.mid(run, i - run));
         bytes += static_cast<char>(text.mid(i + 1, 2).toInt(nullptr, 16));
         i += 2;
+        run = i + 1;
     }
-    return QString::fromUtf8(bytes);
+    bytes += utf8::encode(text.mid(run));
+    return utf8::decode(bytes);
 }
 
 struct ArticleLink

@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Questions, SearchRequest, ::testing::Values(
     SearchCase{"abbreviation in lower case", u"Что такое ссср"_s, kTitlePrefixRu + u"%D0%A1%D0%A1%D0%A1%D0%A0"_s},
     SearchCase{"article link with an escaped title", u"https://en.wikipedia.org/wiki/C%2B%2B"_s, kTitlePrefixEn + u"C%2B%2B"_s},
     SearchCase{"article link with a Cyrillic title", u"https://ru.wikipedia.org/wiki/Квазар"_s, kTitlePrefixRu + u"%D0%9A%D0%B2%D0%B0%D0%B7%D0%B0%D1%80"_s},
+    SearchCase{"article link mixing escapes and text", u"https://en.wikipedia.org/wiki/%F0%9F%98%80_x😀"_s, kTitlePrefixEn + u"%F0%9F%98%80_x%F0%9F%98%80"_s},
     SearchCase{"article link in capitals", u"HTTPS://RU.WIKIPEDIA.ORG/wiki/X"_s, kTitlePrefixRu + u"X"_s},
     SearchCase{"question of 300 characters", QString(300, u'я'), ruSearch(u"%D1%8F"_s.repeated(300))}
 ));
