@@ -73,7 +73,11 @@ private:
     {
         const LinearTask task{m_packed.at(m), m.cols, m.rows, x, tokens, out, outStride};
         const auto fn = m_kernels.linear;
-        m_team.run(m.groups, [&](int begin, int end, int) { fn(task, begin, end); });
+        // Two groups per item, so that a single token still fills the kernel's registers.
+        const int groups = m.groups;
+        m_team.run((groups + 1) / 2, [&](int begin, int end, int) {
+            fn(task, 2 * begin, std::min(groups, 2 * end));
+        });
     }
 
     // The normalised vector, stored as float32 and handed on as doubles.
