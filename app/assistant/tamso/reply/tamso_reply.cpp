@@ -67,6 +67,9 @@ void TamsoReply::spawn()
     } catch (const std::exception &e) {
         emit failed(this, QString::fromUtf8(e.what()));
         stop();
+    } catch (...) {
+        emit failed(this, QStringLiteral("The reply thread could not be started"));
+        stop();
     }
 }
 
