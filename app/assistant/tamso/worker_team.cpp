@@ -1,6 +1,7 @@
 #include "app/assistant/tamso/worker_team.h"
 
 #include <chrono>
+#include <thread>
 
 namespace corvel::tamso {
 
@@ -21,8 +22,13 @@ template <typename Ready> void spinThenWait(const std::atomic<int> &value, Ready
     for (int i = 0;; ++i) {
         if (ready())
             return;
-        pause();
-        if ((i & 63) == 63 &&
+        // After a short pure spin, give the core to whoever the system would run instead:
+        // on a busy machine that is often the very thread being waited for.
+        if (i < 256)
+            pause();
+        else
+            std::this_thread::yield();
+        if ((i & 15) == 15 &&
             std::chrono::steady_clock::now() - start > std::chrono::microseconds(50))
             break;
     }
