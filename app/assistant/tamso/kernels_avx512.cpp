@@ -75,6 +75,8 @@ CORVEL_AVX512 void linear(const LinearTask &t, int groupBegin, int groupEnd)
         int g = groupBegin;
         for (; g + 4 <= groupEnd; g += 4)
             linearBlock<1, 4>(t, g, 0);
+        for (; g + 2 <= groupEnd; g += 2)
+            linearBlock<1, 2>(t, g, 0);
         for (; g < groupEnd; ++g)
             linearBlock<1, 1>(t, g, 0);
         return;
