@@ -147,7 +147,8 @@ void bandwidth(benchmark::State &state, int threads)
     std::vector<std::uint64_t> buffer(bytes / 8, 1);
     tamso::WorkerTeam team(threads);
     const bool avx2 = __builtin_cpu_supports("avx2");
-    const int parts = 4096;
+    // Parts large enough that claiming them costs nothing next to reading them.
+    const int parts = 16 * threads;
     const std::size_t perPart = buffer.size() / parts;
     std::vector<std::uint64_t> sums(static_cast<std::size_t>(threads));
     double total = 0.0;
