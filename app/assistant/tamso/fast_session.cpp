@@ -73,10 +73,12 @@ private:
     {
         const LinearTask task{m_packed.at(m), m.cols, m.rows, x, tokens, out, outStride};
         const auto fn = m_kernels.linear;
-        // Two groups per item, so that a single token still fills the kernel's registers.
+        // Two groups per item fill the kernel's registers for a single token; a matrix with
+        // few groups is shared one group at a time, so that more threads take part.
         const int groups = m.groups;
-        m_team.run((groups + 1) / 2, [&](int begin, int end, int) {
-            fn(task, 2 * begin, std::min(groups, 2 * end));
+        const int per = groups >= 4 * m_team.size() ? 2 : 1;
+        m_team.run((groups + per - 1) / per, [&](int begin, int end, int) {
+            fn(task, per * begin, std::min(groups, per * end));
         });
     }
 
