@@ -167,7 +167,8 @@ TEST_F(HostViewTest, CreatesOnceAndSendsItsSizeInPhysicalPixelsOnlyOnChange)
     ASSERT_EQ(native.calls().size(), 0u);
     window.resize(301, 200);
     drainEvents();
-    window.resize(301, 200);
+    view->hide(); // showing again lays the view out again at the same size
+    view->show();
     drainEvents();
     window.resize(150, 100);
     drainEvents();
@@ -427,6 +428,13 @@ TEST(HostViewVisibility, StackPagesHiddenPanesAndMinimisedWindowsAreInvisible)
         window.show();
         drainEvents();
         EXPECT_EQ(visibility(second), "010101");
+
+        // Changes that leave the view as visible as it was send nothing.
+        second.setBackgroundColor(Qt::white);
+        window.resize(220, 180);
+        drainEvents();
+        EXPECT_EQ(visibility(second), "010101");
+        EXPECT_EQ(visibility(first), "10");
     }
     first.dispose();
     second.dispose();
