@@ -356,11 +356,16 @@ TEST_F(HostViewTest, WheelAndLeaveCarryTheirOwnUnits)
     QWheelEvent notch(QPointF(1, 1), host()->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(host(), &notch);
+    // Tilted to the left, which scrolls towards the start of the line.
+    QWheelEvent tilt(QPointF(1, 1), host()->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(120, 0),
+                     Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(host(), &tilt);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(host(), &leave);
     drainEvents();
-    EXPECT_EQ(sent("pointerEvent"), (Strings{"wheel b0 bs0 @20,30 d0,-100",
-                                             "wheel b0 bs0 @2,2 d0,120", "leave b0 bs0 @-1,-1"}));
+    EXPECT_EQ(sent("pointerEvent"),
+              (Strings{"wheel b0 bs0 @20,30 d0,-100", "wheel b0 bs0 @2,2 d0,120",
+                       "wheel b0 bs0 @2,2 d120,0", "leave b0 bs0 @-1,-1"}));
     const auto calls = native.callsOf("pointerEvent");
     EXPECT_EQ(*calls[1].argument("shift"), EncodableValue(true));
     EXPECT_EQ(calls[0].wireTypes,
