@@ -1,0 +1,571 @@
+#include "app/core/workspace_store.h"
+
+#include "app/core/ids.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace corvel {
+
+namespace {
+
+const QString kDocumentName = QStringLiteral("workspace.json");
+const QString kLocationName = QStringLiteral(".location");
+const QString kRelocationFolder = QStringLiteral("Corvel Workspace");
+
+// Reads of the document are capped so that a wrong file cannot exhaust memory.
+constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
+constexpr qint64 kMaxLocationBytes = 64 * 1024;
+constexpr qint64 kChunk = 256 * 1024;
+
+QString join(const QString &folder, const QString &name)
+{
+    return folder + u'/' + name;
+}
+
+[[noreturn]] void ioFail(const QString &path, int error)
+{
+    throw IoError(path.toStdString(), std::strerror(error));
+}
+
+// Every disk-touching job runs here, one at a time, in the order it was queued.
+QThreadPool &serialQueue()
+{
+    static QThreadPool pool;
+    static const bool serial = (pool.setMaxThreadCount(1), true);
+    Q_UNUSED(serial);
+    return pool;
+}
+
+template <typename T, typename Job> QFuture<T> runQueued(Job job)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    serialQueue().start([promise, job = std::move(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<T>)
+                job();
+            else
+                promise->addResult(job());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// A file descriptor closed on every path out of a scope.
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    // Closes now and reports the error that close can carry on some file systems.
+    void close(const QString &path)
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            ioFail(path, errno);
+    }
+
+private:
+    int m_fd;
+};
+
+int openOrFail(const QString &path, int flags, mode_t mode = 0666)
+{
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        ioFail(path, errno);
+    return fd;
+}
+
+qint64 readSome(int fd, char *buffer, qint64 max, const QString &path)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(max));
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            ioFail(path, errno);
+    }
+}
+
+void writeAll(int fd, const char *data, qint64 size, const QString &path)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ioFail(path, errno);
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+void syncFd(int fd, const QString &path)
+{
+    if (::fsync(fd) != 0)
+        ioFail(path, errno);
+}
+
+// Makes a rename or a new directory entry durable.
+void syncFolder(const QString &folder)
+{
+    Fd fd(openOrFail(folder, O_RDONLY | O_DIRECTORY));
+    syncFd(fd.get(), folder);
+}
+
+void removeQuietly(const QString &path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+// mkdir -p, failing when something other than a folder stands in the way.
+void makeFolders(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0777) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST) {
+        struct stat st;
+        if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return;
+        ioFail(path, ENOTDIR);
+    }
+    if (error != ENOENT)
+        ioFail(path, error);
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || parent.isEmpty())
+        ioFail(path, error);
+    makeFolders(parent);
+    if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST)
+        ioFail(path, errno);
+}
+
+std::optional<struct stat> statPath(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        ioFail(path, errno);
+    }
+    return st;
+}
+
+QByteArray readWhole(const QString &path, qint64 cap)
+{
+    Fd fd(openOrFail(path, O_RDONLY | O_NONBLOCK));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        ioFail(path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw IoError(path.toStdString(), "Not a regular file");
+    if (st.st_size > cap)
+        throw FileTooLarge();
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = readSome(fd.get(), buffer, sizeof buffer, path);
+        if (n == 0)
+            break;
+        if (out.size() + n > cap)
+            throw FileTooLarge();
+        out.append(buffer, static_cast<qsizetype>(n));
+    }
+    return out;
+}
+
+// Writes bytes as a new file next to the target and renames it over the target, so that the
+// target is always either the old or the new file, whole.
+template <typename Fault>
+void replaceAtomically(const QString &folder, const QString &tempName, const QString &target,
+                       const QByteArray &bytes, Fault &&fault)
+{
+    const QString temp = join(folder, tempName);
+    Fd fd(openOrFail(temp, O_WRONLY | O_CREAT | O_EXCL));
+    try {
+        fault(true, temp);
+        writeAll(fd.get(), bytes.constData(), bytes.size(), temp);
+        syncFd(fd.get(), temp);
+        fd.close(temp);
+        fault(false, target);
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) !=
+            0)
+            ioFail(target, errno);
+    } catch (...) {
+        removeQuietly(temp);
+        throw;
+    }
+    syncFolder(folder);
+}
+
+UtcTime modificationTime(const struct stat &st)
+{
+    return UtcTime::fromMicrosecondsSinceEpoch(std::int64_t(st.st_mtim.tv_sec) * 1'000'000 +
+                                               st.st_mtim.tv_nsec / 1000);
+}
+
+class FileStream : public ByteStream
+{
+public:
+    explicit FileStream(const QString &path)
+        : m_path(path), m_fd(openOrFail(path, O_RDONLY | O_NONBLOCK))
+    {
+        struct stat st;
+        if (::fstat(m_fd.get(), &st) != 0)
+            ioFail(path, errno);
+        if (!S_ISREG(st.st_mode))
+            throw IoError(path.toStdString(), "Not a regular file");
+    }
+    qint64 read(char *buffer, qint64 max) override
+    {
+        return readSome(m_fd.get(), buffer, max, m_path);
+    }
+
+private:
+    QString m_path;
+    Fd m_fd;
+};
+
+void copyFile(const QString &from, const QString &to)
+{
+    FileStream source(from);
+    Fd target(openOrFail(to, O_WRONLY | O_CREAT | O_TRUNC));
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        const qint64 n = source.read(buffer.data(), kChunk);
+        if (n == 0)
+            break;
+        writeAll(target.get(), buffer.data(), n, to);
+    }
+    syncFd(target.get(), to);
+    target.close(to);
+}
+
+} // namespace
+
+PickedFile PickedFile::fromPath(const QString &path)
+{
+    PickedFile file;
+    file.path = path;
+    file.length = QFileInfo(path).size();
+    file.open = [path]() -> std::unique_ptr<ByteStream> {
+        return std::make_unique<FileStream>(path);
+    };
+    return file;
+}
+
+WorkspaceStore::WorkspaceStore(QString root, QString home,
+                               std::shared_ptr<WorkspaceStoreFaults> faults)
+    : m_root(std::move(root)), m_home(std::move(home)), m_faults(std::move(faults))
+{}
+
+QFuture<WorkspaceStore> WorkspaceStore::configured(const QString &home,
+                                                   std::shared_ptr<WorkspaceStoreFaults> faults)
+{
+    return runQueued<WorkspaceStore>([home, faults] {
+        const QString location = join(home, kLocationName);
+        QString redirect;
+        if (statPath(location))
+            redirect = QString::fromUtf8(readWhole(location, kMaxLocationBytes)).trimmed();
+        return WorkspaceStore(redirect.isEmpty() ? home : redirect, home, faults);
+    });
+}
+
+QFuture<Workspace> WorkspaceStore::load() const
+{
+    return runQueued<Workspace>([store = *this] { return store.loadNow(); });
+}
+
+QFuture<void> WorkspaceStore::save(const Workspace &workspace) const
+{
+    return runQueued<void>([store = *this, workspace] { store.saveNow(workspace); });
+}
+
+QFuture<WorkspaceStore> WorkspaceStore::relocate(const QString &chosenFolder,
+                                                 const Workspace &workspace) const
+{
+    return runQueued<WorkspaceStore>([store = *this, chosenFolder, workspace] {
+        return store.relocateNow(chosenFolder, workspace);
+    });
+}
+
+QFuture<LibraryFile> WorkspaceStore::importFile(const PickedFile &file) const
+{
+    return runQueued<LibraryFile>([store = *this, file] { return store.importFileNow(file); });
+}
+
+QFuture<LibraryFile> WorkspaceStore::importBytes(const QString &name, const QByteArray &bytes) const
+{
+    return runQueued<LibraryFile>(
+        [store = *this, name, bytes] { return store.importBytesNow(name, bytes); });
+}
+
+QString WorkspaceStore::localFile(const LibraryFile &file) const
+{
+    // Ids name files directly, so anything but the exact id form could reach outside "files".
+    if (!isValidId(file.id))
+        throw FormatError("Invalid file ID");
+    return join(join(m_root, QStringLiteral("files")), file.id);
+}
+
+QString WorkspaceStore::cache() const
+{
+    return join(m_root, QStringLiteral("cache"));
+}
+
+std::optional<QString> WorkspaceStore::sniffKind(QByteArrayView head)
+{
+    const auto begins = [head](QByteArrayView prefix, qsizetype at = 0) {
+        return head.size() >= at + prefix.size() && head.sliced(at, prefix.size()) == prefix;
+    };
+    if (begins("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (begins("\xff\xd8\xff"))
+        return QStringLiteral("jpg");
+    if (begins("GIF8"))
+        return QStringLiteral("gif");
+    if (begins("RIFF") && begins("WEBP", 8))
+        return QStringLiteral("webp");
+    if (begins("%PDF-"))
+        return QStringLiteral("pdf");
+    return std::nullopt;
+}
+
+void WorkspaceStore::fault(WorkspaceStoreFaults::Step step, const QString &path) const
+{
+    if (m_faults)
+        m_faults->check(step, path);
+}
+
+LibraryFile WorkspaceStore::withFormat(const LibraryFile &file) const
+{
+    FileStream stream(localFile(file));
+    char head[16];
+    qint64 got = 0;
+    while (got < qint64(sizeof head)) {
+        const qint64 n = stream.read(head + got, qint64(sizeof head) - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    const auto kind = sniffKind(QByteArrayView(head, got));
+    if (!kind || *kind == file.extension())
+        return file;
+    LibraryFile out = file;
+    out.format = kind;
+    return out;
+}
+
+LibraryFile WorkspaceStore::completeRecord(LibraryFile file) const
+{
+    try {
+        if (!file.addedAt) {
+            const QString path = localFile(file);
+            struct stat st;
+            if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                file.addedAt = modificationTime(st);
+        }
+        if (!file.isImage() && !file.isText() && !file.isOffice() && !file.isPdf())
+            file = withFormat(file);
+    } catch (const IoError &) {
+        // A missing or unreadable library file never fails the load.
+    }
+    return file;
+}
+
+Workspace WorkspaceStore::loadNow() const
+{
+    const QString path = join(m_root, kDocumentName);
+    if (!statPath(path))
+        return Workspace::initial();
+    const QByteArray bytes = readWhole(path, kMaxDocumentBytes);
+    // The parser would skip a byte-order mark silently; the document is plain UTF-8.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        throw FormatError("Invalid workspace document");
+    Json json;
+    try {
+        json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const Json::exception &) {
+        throw FormatError("Invalid workspace document");
+    }
+    if (!json.is_object())
+        throw FormatError("Invalid workspace document");
+    Workspace workspace = Workspace::fromJson(json);
+    if (workspace.files.isEmpty())
+        return workspace;
+
+    // One check per record, run side by side; the load fails with the first failing
+    // record's error only after every check has finished.
+    const qsizetype count = workspace.files.size();
+    std::vector<LibraryFile> done(static_cast<std::size_t>(count));
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
+    QSemaphore finished;
+    for (qsizetype i = 0; i < count; ++i) {
+        QThreadPool::globalInstance()->start([&, i] {
+            const auto at = static_cast<std::size_t>(i);
+            try {
+                done[at] = completeRecord(workspace.files[i]);
+            } catch (...) {
+                errors[at] = std::current_exception();
+            }
+            finished.release();
+        });
+    }
+    finished.acquire(static_cast<int>(count));
+    for (const auto &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    QList<LibraryFile> files(done.begin(), done.end());
+    return workspace.copyWith({.files = std::move(files)});
+}
+
+void WorkspaceStore::saveNow(const Workspace &workspace) const
+{
+    makeFolders(m_root);
+    const QByteArray bytes = QByteArray::fromStdString(workspace.toJson().dump());
+    replaceAtomically(m_root, ".workspace-" + newId() + ".tmp", join(m_root, kDocumentName), bytes,
+                      [this](bool writing, const QString &path) {
+                          fault(writing ? WorkspaceStoreFaults::Step::writeDocument
+                                        : WorkspaceStoreFaults::Step::renameDocument,
+                                path);
+                      });
+}
+
+WorkspaceStore WorkspaceStore::relocateNow(const QString &chosenFolder,
+                                           const Workspace &workspace) const
+{
+    const QString target = QFileInfo(join(chosenFolder, kRelocationFolder)).absoluteFilePath();
+    // The exclusive mkdir is the existence check, so nothing can appear between the two.
+    if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
+        if (errno == EEXIST)
+            throw IoError(target.toStdString(), "Corvel Workspace already exists");
+        ioFail(target, errno);
+    }
+    const WorkspaceStore moved(target, m_home, m_faults);
+
+    if (!workspace.files.isEmpty()) {
+        const QString files = join(target, QStringLiteral("files"));
+        for (const LibraryFile &file : workspace.files) {
+            makeFolders(files);
+            const QString to = moved.localFile(file);
+            fault(WorkspaceStoreFaults::Step::copyFile, to);
+            copyFile(localFile(file), to);
+        }
+        syncFolder(files);
+    }
+    moved.saveNow(workspace);
+    syncFolder(QFileInfo(target).path());
+
+    // Only now that every copy and the document are on the device may later starts follow
+    // the redirect to the new root.
+    makeFolders(m_home);
+    replaceAtomically(m_home, ".location-" + newId() + ".tmp", join(m_home, kLocationName),
+                      target.toUtf8(), [this](bool writing, const QString &path) {
+                          if (writing)
+                              fault(WorkspaceStoreFaults::Step::writeLocation, path);
+                      });
+    return moved;
+}
+
+LibraryFile WorkspaceStore::importFileNow(const PickedFile &picked) const
+{
+    if (picked.length > maxImportBytes)
+        throw FileTooLarge();
+    LibraryFile record;
+    record.id = newId();
+    record.name = picked.path.mid(picked.path.lastIndexOf(u'/') + 1);
+
+    const QString files = join(m_root, QStringLiteral("files"));
+    makeFolders(files);
+    const QString path = localFile(record);
+    Fd fd(openOrFail(path, O_WRONLY | O_CREAT | O_EXCL));
+    try {
+        fault(WorkspaceStoreFaults::Step::writeImport, path);
+        qint64 copied = 0;
+        {
+            const std::unique_ptr<ByteStream> stream = picked.open();
+            std::vector<char> buffer(kChunk);
+            for (;;) {
+                const qint64 n = stream->read(buffer.data(), kChunk);
+                if (n == 0)
+                    break;
+                copied += n;
+                // The file may have grown since its length was read.
+                if (copied > maxImportBytes)
+                    throw FileTooLarge();
+                writeAll(fd.get(), buffer.data(), n, path);
+            }
+        }
+        syncFd(fd.get(), path);
+        fd.close(path);
+        syncFolder(files);
+        record.size = copied;
+        record.addedAt = UtcTime::now();
+        return withFormat(record);
+    } catch (...) {
+        removeQuietly(path);
+        throw;
+    }
+}
+
+LibraryFile WorkspaceStore::importBytesNow(const QString &name, const QByteArray &bytes) const
+{
+    if (bytes.size() > maxImportBytes)
+        throw FileTooLarge();
+    LibraryFile record;
+    record.id = newId();
+    record.name = name;
+    record.size = bytes.size();
+    record.addedAt = UtcTime::now();
+
+    const QString files = join(m_root, QStringLiteral("files"));
+    makeFolders(files);
+    const QString path = localFile(record);
+    Fd fd(openOrFail(path, O_WRONLY | O_CREAT | O_EXCL));
+    try {
+        fault(WorkspaceStoreFaults::Step::writeImport, path);
+        writeAll(fd.get(), bytes.constData(), bytes.size(), path);
+        syncFd(fd.get(), path);
+        fd.close(path);
+        syncFolder(files);
+        return withFormat(record);
+    } catch (...) {
+        removeQuietly(path);
+        throw;
+    }
+}
+
+} // namespace corvel
