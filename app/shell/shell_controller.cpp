@@ -275,6 +275,20 @@ QCoro::Task<bool> ShellController::confirm(const QString &title, const QString &
     co_return co_await m_ui.confirm(title, message);
 }
 
+void ShellController::setZoom(int percent)
+{
+    const int zoom = std::clamp(percent, Workspace::minZoom, Workspace::maxZoom);
+    if (zoom == m_workspace.zoom)
+        return;
+    perform(
+        [this, zoom]() -> QCoro::Task<> {
+            Workspace::Changes changes;
+            changes.zoom = zoom;
+            co_await save(m_workspace.copyWith(changes));
+        },
+        QStringLiteral("Не удалось сохранить настройку."));
+}
+
 void ShellController::setDraftTitle(const QString &key, const QString &title)
 {
     m_titleDrafts.insert(key, title);

@@ -114,6 +114,10 @@ public:
     // Saves the workspace with every chat of that id replaced, order kept.
     QCoro::Task<> replaceChat(Chat chat);
     QCoro::Task<std::optional<QString>> askText(const QString &title, const QString &initial);
+
+    // Clamps to 75..160 and, when that differs from the stored zoom, saves it as a guarded
+    // action; the root view hears of the change through its hook.
+    void setZoom(int percent);
     QCoro::Task<bool> confirm(const QString &title, const QString &message);
 
     // Setters for state the layouts and pages own here.

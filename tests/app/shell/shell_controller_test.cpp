@@ -6,6 +6,7 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent>
@@ -293,6 +294,25 @@ TEST_F(ShellControllerTest, OnlyViewWideChangesReachTheRoot)
     theme.theme = CorvelTheme::paper;
     QCoro::waitFor(shell->save(shell->workspace().copyWith(theme)));
     EXPECT_EQ(viewWideChanges.size(), 2);
+}
+
+TEST_F(ShellControllerTest, ZoomIsClampedAndAnUnchangedValueStoresNothing)
+{
+    struct Case
+    {
+        int requested, stored;
+        int saves;
+    } const cases[] = {{200, 160, 1}, {50, 75, 1}, {75, 75, 0}, {110, 110, 1}};
+    for (const Case &c : cases) {
+        const qsizetype before = viewWideChanges.size();
+        QSignalSpy finished(shell.get(), &ShellController::actionFinished);
+        shell->setZoom(c.requested);
+        if (c.saves) {
+            ASSERT_TRUE(finished.wait(5000)) << c.requested;
+        }
+        EXPECT_EQ(shell->workspace().zoom, c.stored) << c.requested;
+        EXPECT_EQ(viewWideChanges.size() - before, c.saves) << c.requested;
+    }
 }
 
 TEST_F(ShellControllerTest, ReplaceChatKeepsOrderAndIgnoresAMissingChat)
