@@ -43,4 +43,19 @@ private:
     std::string m_path;
 };
 
+// A network operation that did not end within its time limit.
+class TimeoutError : public std::runtime_error
+{
+public:
+    explicit TimeoutError(const std::string &message) : std::runtime_error(message) {}
+};
+
+// A network operation that failed before any usable answer arrived (refused connection, TLS
+// failure, broken transfer). The message is the transport's own description.
+class NetworkError : public std::runtime_error
+{
+public:
+    explicit NetworkError(const std::string &message) : std::runtime_error(message) {}
+};
+
 } // namespace corvel
