@@ -201,6 +201,11 @@ CorvelApp::CorvelApp(RootOptions options, QWidget *parent)
             if (m_shell)
                 m_shell->controller()->setZoom(zoom);
         });
+    // A change of the platform's languages resolves a "system" language anew.
+    m_options.locales->setOnChanged([self = QPointer<CorvelApp>(this)] {
+        if (self)
+            self->applyEnvironment(false);
+    });
     applyEnvironment(false);
     startLoad();
 }

@@ -3,6 +3,7 @@
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/ui_scale.h"
+#include "platform/desktop/fake_preferred_locales.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -15,13 +16,6 @@
 
 namespace corvel {
 namespace {
-
-class FixedLocales : public desktop::PreferredLocales
-{
-public:
-    QList<desktop::LocaleTag> tags;
-    QList<desktop::LocaleTag> preferredLocales() const override { return tags; }
-};
 
 // Eight small asset packs, each translating the retry button so a switch is visible.
 void writeAssetPacks(const QString &assets)
@@ -45,7 +39,8 @@ protected:
     QTemporaryDir dir;
     QString assets = dir.path() + QStringLiteral("/assets");
     QString home = dir.path() + QStringLiteral("/home");
-    std::shared_ptr<FixedLocales> locales = std::make_shared<FixedLocales>();
+    std::shared_ptr<desktop::FakePreferredLocales> locales =
+        std::make_shared<desktop::FakePreferredLocales>();
 
     void SetUp() override
     {
@@ -149,6 +144,17 @@ TEST_F(RootViewTest, ALanguageSwitchTranslatesInPlaceAndKeepsTypedText)
         app->shell()->controller()->workspace().copyWith(changes)));
     EXPECT_EQ(TranslationContext::tr("Повторить"), QStringLiteral("Повторить"));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+TEST_F(RootViewTest, ASystemLanguageFollowsAChangeOfThePreferredLocales)
+{
+    locales->setPreferredLocales({desktop::LocaleTag::parse(QStringLiteral("de")).value()});
+    auto app = makeApp();
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    EXPECT_EQ(TranslationContext::tr("Повторить"), QStringLiteral("Retry-de"));
+    locales->setPreferredLocales({desktop::LocaleTag::parse(QStringLiteral("fr-CA")).value()});
+    EXPECT_EQ(TranslationContext::tr("Повторить"), QStringLiteral("Retry-fr"));
+    EXPECT_EQ(app->locale().language(), QLocale::French);
 }
 
 TEST(PackInForce, SystemFollowsThePreferredLocales)
