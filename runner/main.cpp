@@ -3,8 +3,10 @@
 #include "platform/desktop/file_association.h"
 #include "platform/desktop/reduced_motion.h"
 #include "platform/desktop/single_instance.h"
+#include "platform/engine/engine.h"
 #include "runner/command_line.h"
 #include "runner/host_window.h"
+#include "runner/model_open_channel.h"
 #include "runner/window_geometry.h"
 
 #include <QApplication>
@@ -91,6 +93,10 @@ int main(int argc, char **argv)
     }
 
     runner::HostWindow window(std::make_unique<desktop::SettingsPlacementStore>());
+    // The application fetches handed-over model files over this channel.
+    runner::ModelOpenChannel modelChannel(engine::Engine::instance().messenger().platform(),
+                                          window.pendingPaths());
+    window.setOnAvailable([&modelChannel] { modelChannel.notifyAvailable(); });
     desktop::InstanceServer server(
         [&window](const QByteArray &payload) { return window.acceptHandOff(payload); });
     if (!endpoint.folder.isEmpty())
