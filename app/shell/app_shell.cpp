@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace corvel {
@@ -34,22 +35,19 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
 
     m_rail = new NavigationRail(this);
     m_page = new BrandBackground(this);
-    auto *pageLayout = new QVBoxLayout(m_page);
-    pageLayout->setContentsMargins(UiScale::px(40), UiScale::px(28), UiScale::px(40),
-                                   UiScale::px(28));
+    auto *pageLayout = m_pageLayout = new QVBoxLayout(m_page);
     m_title = new LText(QString(), m_page);
-    m_title->setFont(UiScale::font(26, QFont::DemiBold));
     pageLayout->addWidget(m_title);
 
     m_home = new QWidget(m_page);
     auto *homeLayout = new QVBoxLayout(m_home);
     homeLayout->addStretch(1);
     homeLayout->addWidget(new BrandMark(72, m_home), 0, Qt::AlignHCenter);
-    homeLayout->addSpacing(UiScale::px(18));
-    auto *welcome = new LText(QStringLiteral("Добро пожаловать в Corvel"), m_home);
-    welcome->setFont(UiScale::font(24, QFont::DemiBold));
-    welcome->setAlignment(Qt::AlignHCenter);
-    homeLayout->addWidget(welcome);
+    m_markGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    homeLayout->addItem(m_markGap);
+    m_welcome = new LText(QStringLiteral("Добро пожаловать в Corvel"), m_home);
+    m_welcome->setAlignment(Qt::AlignHCenter);
+    homeLayout->addWidget(m_welcome);
     homeLayout->addStretch(2);
     pageLayout->addWidget(m_home, 1);
     pageLayout->addStretch(0);
@@ -61,7 +59,19 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     layout->addWidget(m_page, 1);
 
     connect(m_controller, &ShellController::changed, this, &AppShell::refresh);
+    connect(UiScale::notifier(), &ZoomNotifier::changed, this, &AppShell::applyMetrics);
+    applyMetrics();
     refresh();
+}
+
+void AppShell::applyMetrics()
+{
+    m_pageLayout->setContentsMargins(UiScale::px(40), UiScale::px(28), UiScale::px(40),
+                                     UiScale::px(28));
+    m_title->setFont(UiScale::font(26, QFont::DemiBold));
+    m_welcome->setFont(UiScale::font(24, QFont::DemiBold));
+    m_markGap->changeSize(0, UiScale::px(18), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_pageLayout->invalidate();
 }
 
 AppShell::~AppShell() = default;

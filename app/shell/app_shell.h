@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
-class QStackedLayout;
+class QSpacerItem;
+class QVBoxLayout;
 
 namespace corvel {
 
@@ -36,6 +37,7 @@ protected:
 
 private:
     void refresh();
+    void applyMetrics();
 
     QStringList m_arguments;
     ShellController *m_controller = nullptr;
@@ -43,6 +45,9 @@ private:
     BrandBackground *m_page = nullptr;
     LText *m_title = nullptr;
     QWidget *m_home = nullptr;
+    LText *m_welcome = nullptr;
+    QVBoxLayout *m_pageLayout = nullptr;
+    QSpacerItem *m_markGap = nullptr;
     MessageBar *m_messageBar = nullptr;
 };
 

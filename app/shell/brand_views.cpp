@@ -15,6 +15,10 @@ BrandMark::BrandMark(double logicalSize, QWidget *parent) : QWidget(parent), m_s
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
+    connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
+        setFixedSize(sizeHint());
+        update();
+    });
 }
 
 int BrandMark::decodeWidth(double logicalSize, double devicePixelRatio)

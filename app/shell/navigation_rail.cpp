@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace corvel {
@@ -98,12 +99,11 @@ void RailButton::changeEvent(QEvent *event)
 
 NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(UiScale::px(12), UiScale::px(20), UiScale::px(12), UiScale::px(16));
-    layout->setSpacing(UiScale::px(2));
+    auto *layout = m_layout = new QVBoxLayout(this);
     auto *mark = new BrandMark(34, this);
     layout->addWidget(mark, 0, Qt::AlignLeft);
-    layout->addSpacing(UiScale::px(22));
+    m_gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addItem(m_gap);
     for (const Destination d : kDestinations) {
         auto *button = new RailButton(d, this);
         connect(button, &QAbstractButton::clicked, this, [this, d] {
@@ -115,7 +115,20 @@ NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
         if (d == Destination::projects)
             layout->addStretch(1);
     }
+    applyMetrics();
+    connect(UiScale::notifier(), &ZoomNotifier::changed, this, &NavigationRail::applyMetrics);
+}
+
+void NavigationRail::applyMetrics()
+{
+    m_layout->setContentsMargins(UiScale::px(12), UiScale::px(20), UiScale::px(12),
+                                 UiScale::px(16));
+    m_layout->setSpacing(UiScale::px(2));
+    m_gap->changeSize(0, UiScale::px(22), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    for (RailButton *button : m_buttons)
+        button->updateGeometry();
     setFixedWidth(UiScale::px(232));
+    m_layout->invalidate();
 }
 
 void NavigationRail::setProps(NavigationRailProps props)

@@ -9,6 +9,9 @@
 #include <QWidget>
 
 #include <functional>
+
+class QSpacerItem;
+class QVBoxLayout;
 #include <vector>
 
 namespace corvel {
@@ -55,7 +58,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void applyMetrics();
+
     NavigationRailProps m_props;
+    QVBoxLayout *m_layout = nullptr;
+    QSpacerItem *m_gap = nullptr;
     std::vector<RailButton *> m_buttons;
 };
 

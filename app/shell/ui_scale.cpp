@@ -23,6 +23,13 @@ void UiScale::setZoom(int percent)
         font.setPixelSize(s_basePixelSize);
         QApplication::setFont(font);
     }
+    emit notifier()->changed();
+}
+
+ZoomNotifier *UiScale::notifier()
+{
+    static ZoomNotifier notifier;
+    return &notifier;
 }
 
 QFont UiScale::font(double logicalPixels, int weight)

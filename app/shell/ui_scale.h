@@ -4,9 +4,18 @@
 // one factor here, so a zoom change resizes the whole interface alike.
 
 #include <QFont>
+#include <QObject>
 #include <QSize>
 
 namespace corvel {
+
+// Tells views that the zoom changed, so that they re-read their metrics.
+class ZoomNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void changed();
+};
 
 class UiScale
 {
@@ -21,6 +30,7 @@ public:
     static QFont font(double logicalPixels, int weight = QFont::Normal);
     // The size a layout rule compares with: the real size divided by the factor.
     static double logical(double real) { return real / s_factor; }
+    static ZoomNotifier *notifier();
 
 private:
     static inline double s_factor = 1.0;

@@ -2,6 +2,7 @@
 
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/navigation_rail.h"
 #include "app/shell/ui_scale.h"
 #include "platform/desktop/fake_preferred_locales.h"
 
@@ -111,6 +112,11 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     EXPECT_EQ(shell->workspace().zoom, 110);
     EXPECT_EQ(app->workspaceInForce().zoom, 110);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.1);
+    // Every metric follows, not only the text.
+    const auto *rail = app->findChild<NavigationRail *>();
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->width(), UiScale::px(232));
+    EXPECT_EQ(rail->width(), 255);
 
     QTest::keyClick(app->shell(), Qt::Key_0, Qt::ControlModifier);
     ASSERT_TRUE(saved.wait(5000));
