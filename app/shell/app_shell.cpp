@@ -15,8 +15,9 @@
 namespace corvel {
 
 AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
-                   ShellController::ChangedHook onChanged, QStringList arguments, QWidget *parent)
-    : QWidget(parent), m_arguments(std::move(arguments))
+                   ShellController::ChangedHook onChanged, QStringList arguments, Services services,
+                   QWidget *parent)
+    : QWidget(parent), m_arguments(std::move(arguments)), m_services(std::move(services))
 {
     m_messageBar = new MessageBar(this);
     ShellUi ui;

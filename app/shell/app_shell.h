@@ -5,6 +5,10 @@
 // rebuilds only what changed when the controller reports a change.
 
 #include "app/shell/shell_controller.h"
+#include "platform/desktop/file_dialogs.h"
+#include "platform/desktop/launcher.h"
+
+#include <memory>
 
 #include <QStringList>
 #include <QWidget>
@@ -23,13 +27,20 @@ class AppShell : public QWidget
 {
     Q_OBJECT
 public:
+    struct Services
+    {
+        std::shared_ptr<desktop::FileDialogs> fileDialogs;
+        std::shared_ptr<desktop::Launcher> launcher;
+    };
+
     AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
-             ShellController::ChangedHook onChanged, QStringList arguments,
+             ShellController::ChangedHook onChanged, QStringList arguments, Services services,
              QWidget *parent = nullptr);
     ~AppShell() override;
 
     ShellController *controller() const { return m_controller; }
     const QStringList &arguments() const { return m_arguments; }
+    const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
 
 protected:
@@ -40,6 +51,7 @@ private:
     void applyMetrics();
 
     QStringList m_arguments;
+    Services m_services;
     ShellController *m_controller = nullptr;
     NavigationRail *m_rail = nullptr;
     BrandBackground *m_page = nullptr;

@@ -8,6 +8,8 @@
 #include "app/core/language_pack.h"
 #include "app/core/workspace.h"
 #include "app/core/workspace_store.h"
+#include "platform/desktop/file_dialogs.h"
+#include "platform/desktop/launcher.h"
 #include "platform/desktop/preferred_locales.h"
 
 #include <QCoro/QCoroTask>
@@ -60,6 +62,9 @@ struct RootOptions
     std::shared_ptr<desktop::PreferredLocales> locales;
     bool platformReducedMotion = false;
     QStringList arguments;
+    // The desktop services the program hands to the application.
+    std::shared_ptr<desktop::FileDialogs> fileDialogs;
+    std::shared_ptr<desktop::Launcher> launcher;
 };
 
 class CorvelApp : public QWidget
