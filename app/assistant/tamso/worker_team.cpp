@@ -1,5 +1,6 @@
 #include "app/assistant/tamso/worker_team.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -42,7 +43,7 @@ template <typename Ready> void spinThenWait(const std::atomic<int> &value, Ready
 
 } // namespace
 
-WorkerTeam::WorkerTeam(int threads)
+WorkerTeam::WorkerTeam(int threads) : m_shares(new Share[std::size_t(std::max(1, threads))])
 {
     for (int i = 1; i < threads; ++i)
         m_threads.emplace_back([this, i] { loop(i); });
@@ -59,19 +60,26 @@ WorkerTeam::~WorkerTeam()
 
 void WorkerTeam::take(std::uint32_t epoch, int worker)
 {
-    std::uint64_t claim = m_claim.load(std::memory_order_acquire);
-    for (;;) {
-        const auto next = int(claim & 0xFFFF), items = int((claim >> 16) & 0xFFFF);
-        if (std::uint32_t(claim >> 32) != epoch || next >= items)
-            return;
-        if (!m_claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
-                                           std::memory_order_acquire))
-            continue;
-        // The run cannot end while this item is unfinished, so its work is still current.
-        (*m_work)(next, next + 1, worker);
-        if (m_done.fetch_add(1, std::memory_order_acq_rel) + 1 == items)
-            m_done.notify_one();
-        claim = m_claim.load(std::memory_order_acquire);
+    const int n = size();
+    for (int k = 0; k < n; ++k) {
+        Share &share = m_shares[std::size_t((worker + k) % n)];
+        std::uint64_t claim = share.claim.load(std::memory_order_acquire);
+        for (;;) {
+            const auto next = int(claim & 0xFFFF), end = int((claim >> 16) & 0xFFFF);
+            if (std::uint32_t(claim >> 32) != epoch || next >= end)
+                break;
+            if (!share.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
+                                                   std::memory_order_acquire))
+                continue;
+            // The run cannot end while this item is unfinished, so its work and the share's
+            // count are still current; once it is marked done, neither may be read again.
+            (*m_work)(next, next + 1, worker);
+            const int count = share.count;
+            if (share.done.fetch_add(1, std::memory_order_acq_rel) + 1 == count &&
+                m_finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n)
+                m_finished.notify_one();
+            claim = share.claim.load(std::memory_order_acquire);
+        }
     }
 }
 
@@ -84,15 +92,25 @@ void WorkerTeam::run(int items, const Work &work)
             work(i, i + 1, 0);
         return;
     }
+    const int n = size();
     const auto epoch = std::uint32_t(m_epoch.load(std::memory_order_relaxed) + 1);
     m_work = &work;
-    m_done.store(0, std::memory_order_relaxed);
-    m_claim.store(std::uint64_t(epoch) << 32 | std::uint64_t(items) << 16,
-                  std::memory_order_release);
+    int empty = 0;
+    for (int w = 0; w < n; ++w) {
+        const int begin = int(long(items) * w / n), end = int(long(items) * (w + 1) / n);
+        Share &share = m_shares[std::size_t(w)];
+        share.count = end - begin;
+        share.done.store(0, std::memory_order_relaxed);
+        empty += begin == end;
+        share.claim.store(std::uint64_t(epoch) << 32 | std::uint64_t(end) << 16 |
+                              std::uint64_t(begin),
+                          std::memory_order_release);
+    }
+    m_finished.store(empty, std::memory_order_release);
     m_epoch.store(int(epoch), std::memory_order_release);
     m_epoch.notify_all();
     take(epoch, 0);
-    spinThenWait(m_done, [&] { return m_done.load(std::memory_order_acquire) == items; });
+    spinThenWait(m_finished, [&] { return m_finished.load(std::memory_order_acquire) == n; });
 }
 
 void WorkerTeam::loop(int worker)

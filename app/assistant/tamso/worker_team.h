@@ -3,12 +3,15 @@
 // A fixed team of threads that share the items of one loop and meet again at its end. The
 // model uses it to share the rows of each matrix product: every item is computed by exactly
 // one thread in exactly the same way, so results never depend on the team's size or on who
-// took which item. Items are claimed one at a time, so a thread that the system deschedules
-// delays at most the item it holds. All synchronisation stays inside the engine.
+// took which item. Each thread first works through its own contiguous share (no contention,
+// and the same rows every time, which keeps them in its cache), then takes what is left of
+// the others' shares, so a thread that the system deschedules delays at most the item it
+// holds. All synchronisation stays inside the engine.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -35,11 +38,20 @@ private:
     void loop(int worker);
     void take(std::uint32_t epoch, int worker);
 
+    // One thread's share of a run, on a cache line of its own.
+    struct alignas(64) Share
+    {
+        // epoch << 32 | end << 16 | next item: a claim is valid only for its own run.
+        std::atomic<std::uint64_t> claim{0};
+        std::atomic<int> done{0};
+        int count = 0;
+    };
+
     std::vector<std::thread> m_threads;
-    // epoch << 32 | item count << 16 | next item: a claim is valid only for its own run.
-    std::atomic<std::uint64_t> m_claim{0};
+    std::unique_ptr<Share[]> m_shares;
     std::atomic<int> m_epoch{0};
-    std::atomic<int> m_done{0};
+    // Shares whose items are all done; the run ends when it reaches size().
+    std::atomic<int> m_finished{0};
     std::atomic<bool> m_quit{false};
     const Work *m_work = nullptr;
 };
