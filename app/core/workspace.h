@@ -5,7 +5,7 @@
 // it replaces the one in memory. The JSON form is written by toJson and read by fromJson
 // (workspace_json.cpp); its key order and number forms are part of the stored format.
 
-#include "app/assistant/tamso/reply_style.h"
+#include "app/core/reply_style.h"
 #include "app/core/app_enums.h"
 #include "app/core/browser_data.h"
 #include "app/core/corvel_theme.h"
