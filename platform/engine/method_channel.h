@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace corvel::engine {
@@ -27,6 +28,20 @@ struct ChannelReply
     Kind kind = Kind::missingHandler;
     EncodableValue value; // for success
     MethodError error;    // for error; also a reply that could not be decoded
+};
+
+// An error reply, thrown to whoever waits for the call's result.
+class ChannelError : public std::runtime_error
+{
+public:
+    explicit ChannelError(MethodError error)
+        : std::runtime_error(error.code + (error.message ? ": " + *error.message : "")),
+          m_error(std::move(error))
+    {}
+    const MethodError &error() const noexcept { return m_error; }
+
+private:
+    MethodError m_error;
 };
 
 // The answer to one incoming call. The first answer counts; a responder dropped without an
