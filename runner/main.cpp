@@ -108,6 +108,7 @@ int main(int argc, char **argv)
     options.homeFolder = support.isEmpty() ? QString() : support + QStringLiteral("/corvel");
     options.platformReducedMotion = desktop::platformPrefersReducedMotion();
     options.arguments = entryArguments;
+    options.research = networkResearch();
     options.fileDialogs = std::make_shared<desktop::QtFileDialogs>();
     options.launcher = std::make_shared<desktop::XdgLauncher>();
     auto *root = new CorvelApp(options);
