@@ -26,7 +26,8 @@ namespace corvel::browser {
 using EventToken = std::int64_t;
 
 // Web error statuses reported by a failed navigation, numbered as the channel sends them.
-enum class WebErrorStatus : int {
+enum class WebErrorStatus : int
+{
     unknown = 0,
     certificateCommonNameIsIncorrect = 1,
     certificateExpired = 2,
@@ -48,7 +49,8 @@ enum class WebErrorStatus : int {
     validProxyAuthenticationRequired = 18,
 };
 
-enum class NavigationKind {
+enum class NavigationKind
+{
     newDocument,
     backOrForward,
     reload,
@@ -93,7 +95,8 @@ struct NewWindowRequestedEvent
     bool handled = false; // no new window is opened when a handler sets it
 };
 
-enum class PermissionState {
+enum class PermissionState
+{
     defaultState,
     allow,
     deny,
@@ -209,9 +212,9 @@ public:
 
     // Starts making the environment whose profile is kept under userDataFolder. Returns false
     // when the start itself fails (the completion is then never called).
-    virtual bool createEnvironment(
-        const QString &userDataFolder,
-        std::function<void(bool ok, std::shared_ptr<Environment>)> completion) = 0;
+    virtual bool
+    createEnvironment(const QString &userDataFolder,
+                      std::function<void(bool ok, std::shared_ptr<Environment>)> completion) = 0;
 };
 
 } // namespace corvel::browser

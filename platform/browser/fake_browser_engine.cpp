@@ -12,8 +12,8 @@ class FakeEnvironment : public Environment
 public:
     explicit FakeEnvironment(FakeEngine &engine) : m_engine(&engine) {}
 
-    void createController(
-        std::function<void(bool, std::shared_ptr<Controller>)> completion) override
+    void
+    createController(std::function<void(bool, std::shared_ptr<Controller>)> completion) override
     {
         const bool fails = m_engine->controllerFails;
         std::shared_ptr<FakeController> controller;
@@ -51,8 +51,7 @@ void FakeWebView::later(std::function<void()> task)
 bool FakeWebView::matchesFilter(const QString &uri) const
 {
     for (const QString &filter : filters) {
-        if (filter.endsWith(u'*') ? uri.startsWith(filter.left(filter.size() - 1))
-                                  : uri == filter)
+        if (filter.endsWith(u'*') ? uri.startsWith(filter.left(filter.size() - 1)) : uri == filter)
             return true;
     }
     return false;
@@ -122,15 +121,15 @@ void FakeWebView::reload()
 void FakeWebView::goBack()
 {
     if (canGoBack())
-        startNavigation(m_history[std::size_t(m_index - 1)], NavigationKind::backOrForward,
-                        false, -1);
+        startNavigation(m_history[std::size_t(m_index - 1)], NavigationKind::backOrForward, false,
+                        -1);
 }
 
 void FakeWebView::goForward()
 {
     if (canGoForward())
-        startNavigation(m_history[std::size_t(m_index + 1)], NavigationKind::backOrForward,
-                        false, 1);
+        startNavigation(m_history[std::size_t(m_index + 1)], NavigationKind::backOrForward, false,
+                        1);
 }
 
 QString FakeWebView::source() const
@@ -224,17 +223,16 @@ PermissionState FakeWebView::requestPermission(const QString &kind)
 
 int FakeWebView::handlerCount() const
 {
-    return int(m_starting.size() + m_completed.size() + m_sourceChanged.size() +
-               m_messages.size() + m_resources.size() + m_newWindows.size() +
-               m_permissions.size());
+    return int(m_starting.size() + m_completed.size() + m_sourceChanged.size() + m_messages.size() +
+               m_resources.size() + m_newWindows.size() + m_permissions.size());
 }
 
-#define CORVEL_FAKE_ADD(name, map, type)                                                      \
-    EventToken FakeWebView::name(std::function<type> handler)                                 \
-    {                                                                                             \
-        const EventToken token = m_nextToken++;                                                   \
-        map[token] = std::move(handler);                                                          \
-        return token;                                                                             \
+#define CORVEL_FAKE_ADD(name, map, type)                                                           \
+    EventToken FakeWebView::name(std::function<type> handler)                                      \
+    {                                                                                              \
+        const EventToken token = m_nextToken++;                                                    \
+        map[token] = std::move(handler);                                                           \
+        return token;                                                                              \
     }
 
 CORVEL_FAKE_ADD(addNavigationStarting, m_starting, void(NavigationStartingEvent &))

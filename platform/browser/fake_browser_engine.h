@@ -28,12 +28,12 @@ public:
 
     // Observations.
     QStringList executedScripts;
-    QStringList devToolsCalls; // "method params"
+    QStringList devToolsCalls;                  // "method params"
     std::map<QString, QString> documentScripts; // id -> script
     std::vector<WebResourceRequest> requests;   // every navigateWithRequest
     QStringList filters;
     QString lastNavigateToString;
-    QByteArray servedBody; // the body a WebResourceRequested handler answered with
+    QByteArray servedBody;              // the body a WebResourceRequested handler answered with
     std::map<QString, QString> cookies; // "domain|path|name" -> value
     bool scriptEnabled = true, webMessageEnabled = false, statusBarEnabled = true,
          zoomControlEnabled = true;
@@ -77,8 +77,7 @@ public:
     EventToken
     addNavigationCompleted(std::function<void(const NavigationCompletedEvent &)> handler) override;
     EventToken addSourceChanged(std::function<void()> handler) override;
-    EventToken
-    addWebMessageReceived(std::function<void(const WebMessageEvent &)> handler) override;
+    EventToken addWebMessageReceived(std::function<void(const WebMessageEvent &)> handler) override;
     EventToken
     addWebResourceRequested(std::function<void(WebResourceRequestedEvent &)> handler) override;
     EventToken
@@ -146,9 +145,9 @@ public:
     QStringList userDataFolders;
     std::vector<std::weak_ptr<FakeController>> controllers; // in creation order
 
-    bool createEnvironment(
-        const QString &userDataFolder,
-        std::function<void(bool, std::shared_ptr<Environment>)> completion) override;
+    bool
+    createEnvironment(const QString &userDataFolder,
+                      std::function<void(bool, std::shared_ptr<Environment>)> completion) override;
 
     // The web view of the n-th controller made, null when there is none.
     FakeWebView *view(std::size_t index = 0) const;

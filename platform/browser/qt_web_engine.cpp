@@ -72,7 +72,6 @@ class QtWebView;
 
 std::map<std::int64_t, QPointer<QObject>> &liveViews();
 
-
 class ResourceSchemeHandler : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -322,26 +321,24 @@ public:
         }
         // The script runs as a global script; its value is turned into JSON text in the page,
         // and a throw is told apart from a script without a value.
-        const std::string quoted = nlohmann::json(script.toStdString())
-                                       .dump(-1, ' ', false,
-                                             nlohmann::json::error_handler_t::replace);
+        const std::string quoted =
+            nlohmann::json(script.toStdString())
+                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         const QString wrapped =
             QStringLiteral("(function(){try{var r=(0,eval)(") + QString::fromStdString(quoted) +
             QStringLiteral(");var j=JSON.stringify(r);return [true,j===undefined?'null':j];}"
                            "catch(e){return [false,''];}})()");
         QPointer<QObject> guard(this);
-        m_page->runJavaScript(wrapped, QWebEngineScript::MainWorld,
-                              [guard, completion](const QVariant &value) {
-                                  if (!guard || !completion)
-                                      return;
-                                  const QVariantList list = value.toList();
-                                  const bool ok = list.size() == 2 && list[0].toBool();
-                                  const QString json = ok ? list[1].toString() : QString();
-                                  // Completions never run inside the call that started them.
-                                  QTimer::singleShot(0, guard, [completion, ok, json] {
-                                      completion(ok, json);
-                                  });
-                              });
+        m_page->runJavaScript(
+            wrapped, QWebEngineScript::MainWorld, [guard, completion](const QVariant &value) {
+                if (!guard || !completion)
+                    return;
+                const QVariantList list = value.toList();
+                const bool ok = list.size() == 2 && list[0].toBool();
+                const QString json = ok ? list[1].toString() : QString();
+                // Completions never run inside the call that started them.
+                QTimer::singleShot(0, guard, [completion, ok, json] { completion(ok, json); });
+            });
     }
 
     void addScriptToExecuteOnDocumentCreated(
@@ -383,10 +380,7 @@ public:
     }
 
     void addWebResourceRequestedFilter(const QString &uri) override { m_filters.push_back(uri); }
-    void removeWebResourceRequestedFilter(const QString &uri) override
-    {
-        m_filters.removeOne(uri);
-    }
+    void removeWebResourceRequestedFilter(const QString &uri) override { m_filters.removeOne(uri); }
 
     EventToken
     addNavigationStarting(std::function<void(NavigationStartingEvent &)> handler) override
@@ -402,8 +396,7 @@ public:
     {
         return add(m_sourceChanged, std::move(handler));
     }
-    EventToken
-    addWebMessageReceived(std::function<void(const WebMessageEvent &)> handler) override
+    EventToken addWebMessageReceived(std::function<void(const WebMessageEvent &)> handler) override
     {
         return add(m_messages, std::move(handler));
     }
@@ -593,8 +586,8 @@ void ResourceSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     bool numbered = false;
     const std::int64_t id = host.mid(1).toLongLong(&numbered);
     const auto found = numbered ? liveViews().find(id) : liveViews().end();
-    auto *view = found != liveViews().end() ? static_cast<QtWebView *>(found->second.data())
-                                            : nullptr;
+    auto *view =
+        found != liveViews().end() ? static_cast<QtWebView *>(found->second.data()) : nullptr;
     const std::optional<WebResourceResponse> response =
         view ? view->serve(outsideAddress(url)) : std::nullopt;
     if (!response || response->statusCode >= 400) {
@@ -616,8 +609,7 @@ class QtController : public Controller
 public:
     QtController(std::int64_t id, QWebEngineProfile *profile)
         : m_view(std::make_unique<QtWebView>(id, profile))
-    {
-    }
+    {}
 
     WebView *webView() override { return m_view && m_view->page() ? m_view.get() : nullptr; }
     void setBounds(QSize size) override
@@ -653,12 +645,13 @@ class QtEnvironment : public Environment
 public:
     explicit QtEnvironment(QWebEngineProfile *profile) : m_profile(profile) {}
 
-    void createController(
-        std::function<void(bool, std::shared_ptr<Controller>)> completion) override
+    void
+    createController(std::function<void(bool, std::shared_ptr<Controller>)> completion) override
     {
         static std::int64_t nextId = 1;
         auto controller = std::make_shared<QtController>(nextId++, m_profile);
-        QTimer::singleShot(0, m_profile, [completion, controller] { completion(true, controller); });
+        QTimer::singleShot(0, m_profile,
+                           [completion, controller] { completion(true, controller); });
     }
 
 private:

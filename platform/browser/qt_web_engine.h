@@ -21,9 +21,9 @@ public:
     QtWebEngine();
     ~QtWebEngine() override;
 
-    bool createEnvironment(
-        const QString &userDataFolder,
-        std::function<void(bool, std::shared_ptr<Environment>)> completion) override;
+    bool
+    createEnvironment(const QString &userDataFolder,
+                      std::function<void(bool, std::shared_ptr<Environment>)> completion) override;
 
 private:
     struct Private;
