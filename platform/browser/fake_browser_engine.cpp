@@ -109,7 +109,7 @@ void FakeWebView::navigateToString(const QString &html)
 void FakeWebView::navigateWithRequest(const WebResourceRequest &request)
 {
     requests.push_back(request);
-    startNavigation(request.uri, NavigationKind::newDocument, request.method == "POST", 0);
+    startNavigation(request.uri, NavigationKind::newDocument, false, 0);
 }
 
 void FakeWebView::reload()

@@ -1,0 +1,145 @@
+#pragma once
+
+// Drives the plug-in from the application end of an in-process messenger, with the scripted
+// browser engine underneath. Every channel event is recorded in arrival order.
+
+#include "platform/browser/fake_browser_engine.h"
+#include "platform/engine/in_process_messenger.h"
+#include "platform/engine/standard_method_codec.h"
+#include "platform/engine/texture_registrar.h"
+#include "plugin/veltane_plugin.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvel::plugin::testing {
+
+using engine::EncodableList;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using engine::MethodResponse;
+
+struct Event
+{
+    std::string name;
+    EncodableMap map;
+
+    std::string text(const char *key) const
+    {
+        const EncodableValue *value = map.find(key);
+        const std::string *text = value ? value->getIf<std::string>() : nullptr;
+        return text ? *text : std::string("<none>");
+    }
+};
+
+inline void settle()
+{
+    // Every fake completion is a zero-delay timer; a few rounds drain chains of them.
+    for (int round = 0; round < 50; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+class PluginHarness
+{
+public:
+    explicit PluginHarness(VeltanePlugin::Options options = {})
+    {
+        options.userDataFolder = m_folder.path() + QStringLiteral("/profile");
+        auto engine = std::make_unique<browser::FakeEngine>();
+        fake = engine.get();
+        auto channel = std::make_unique<engine::MethodChannel>(m_messenger.platform(), channelName);
+        m_plugin = std::make_unique<VeltanePlugin>(m_registrar, std::move(channel),
+                                                   std::move(engine), std::move(options));
+        m_messenger.application().setMessageHandler(
+            channelName, [this](const engine::Bytes &message, engine::BinaryResponder respond) {
+                const engine::MethodCall call =
+                    engine::StandardMethodCodec::decodeMethodCall(message);
+                const EncodableMap *map = call.arguments.getIf<EncodableMap>();
+                events.push_back({call.method, map ? *map : EncodableMap()});
+                EncodableValue answer;
+                if (call.method == "onNavigationRequest")
+                    answer = decide(events.back().map);
+                respond(engine::StandardMethodCodec::encodeSuccessEnvelope(answer));
+            });
+    }
+
+    ~PluginHarness() { m_plugin.reset(); }
+
+    // Sends a call and waits for its answer; nothing when no answer came.
+    std::optional<MethodResponse> call(const std::string &method, const EncodableValue &args,
+                                       bool wait = true)
+    {
+        auto response = std::make_shared<std::optional<MethodResponse>>();
+        send(method, args, response);
+        if (wait)
+            settle();
+        return *response;
+    }
+
+    void send(const std::string &method, const EncodableValue &args,
+              std::shared_ptr<std::optional<MethodResponse>> response)
+    {
+        m_messenger.application().send(
+            channelName, engine::StandardMethodCodec::encodeMethodCall({method, args}),
+            [response](std::optional<engine::Bytes> reply) {
+                if (reply && !reply->empty())
+                    *response = engine::StandardMethodCodec::decodeEnvelope(*reply);
+                else
+                    *response = MethodResponse{};
+            });
+    }
+
+    std::optional<MethodResponse> viewCall(std::int64_t id, const std::string &method,
+                                           EncodableMap args = {})
+    {
+        EncodableMap full{{"controllerId", EncodableValue(std::int32_t(id))}};
+        for (const auto &[key, value] : args)
+            full.append(key, value);
+        return call(method, full);
+    }
+
+    std::int64_t create(std::int64_t id, EncodableMap args = {})
+    {
+        const auto response = viewCall(id, "create", std::move(args));
+        return response && response->value.isInteger() ? response->value.integerValue() : -99;
+    }
+
+    std::vector<std::string> eventNames() const
+    {
+        std::vector<std::string> names;
+        for (const Event &event : events)
+            names.push_back(event.name);
+        return names;
+    }
+
+    const Event *lastEvent(const std::string &name) const
+    {
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (it->name == name)
+                return &*it;
+        }
+        return nullptr;
+    }
+
+    engine::TextureRegistrar &textures() { return m_textures; }
+    void destroyPlugin() { m_plugin.reset(); }
+
+    browser::FakeEngine *fake = nullptr;
+    std::vector<Event> events;
+    std::function<EncodableValue(const EncodableMap &)> decide = [](const EncodableMap &) {
+        return EncodableValue(true);
+    };
+
+private:
+    QTemporaryDir m_folder;
+    engine::InProcessMessenger m_messenger;
+    engine::TextureRegistrar m_textures;
+    PluginRegistrar m_registrar{m_messenger.platform(), &m_textures};
+    std::unique_ptr<VeltanePlugin> m_plugin;
+};
+
+} // namespace corvel::plugin::testing
