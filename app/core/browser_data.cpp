@@ -7,6 +7,15 @@ namespace corvel {
 
 namespace {
 
+bool isStorableAddress(const QString &address)
+{
+    if (address.size() > BrowserVisit::kMaxAddressLength)
+        return false;
+    const std::optional<WebAddress> uri = WebAddress::parse(address);
+    return uri && (uri->scheme() == u"http" || uri->scheme() == u"https") &&
+           !uri->host().isEmpty() && uri->userInfo().isEmpty();
+}
+
 QList<BrowserVisit> readVisits(const nlohmann::ordered_json &object, const char *key, qsizetype cap)
 {
     QList<BrowserVisit> visits;
@@ -44,13 +53,21 @@ std::optional<BrowserVisit> BrowserVisit::parse(const nlohmann::ordered_json &va
         return std::nullopt;
     BrowserVisit visit{utf8::decode(address->get_ref<const std::string &>()),
                        utf8::decode(label->get_ref<const std::string &>())};
-    if (visit.address.size() > kMaxAddressLength || visit.label.size() > kMaxLabelLength)
-        return std::nullopt;
-    const std::optional<WebAddress> uri = WebAddress::parse(visit.address);
-    if (!uri || (uri->scheme() != u"http" && uri->scheme() != u"https") || uri->host().isEmpty() ||
-        !uri->userInfo().isEmpty())
+    if (visit.label.size() > kMaxLabelLength || !isStorableAddress(visit.address))
         return std::nullopt;
     return visit;
+}
+
+std::optional<BrowserVisit> BrowserVisit::storable() const
+{
+    if (!isStorableAddress(address))
+        return std::nullopt;
+    if (label.size() <= kMaxLabelLength)
+        return *this;
+    qsizetype cut = kMaxLabelLength;
+    if (label[cut - 1].isHighSurrogate() && label[cut].isLowSurrogate())
+        --cut;
+    return BrowserVisit{address, label.first(cut)};
 }
 
 nlohmann::ordered_json BrowserVisit::toJson() const
@@ -89,13 +106,16 @@ BrowserData BrowserData::addVisit(const BrowserVisit &visit) const
 {
     if (!recordHistory)
         return *this;
+    const std::optional<BrowserVisit> stored = visit.storable();
+    if (!stored)
+        return *this;
     QList<BrowserVisit> next;
     next.reserve(kMaxHistory);
-    next.append(visit);
+    next.append(*stored);
     for (const BrowserVisit &old : history) {
         if (next.size() == kMaxHistory)
             break;
-        if (old.address != visit.address)
+        if (old.address != stored->address)
             next.append(old);
     }
     return copyWith(std::move(next), std::nullopt, true);
@@ -109,7 +129,10 @@ BrowserData BrowserData::togglePin(const BrowserVisit &visit) const
             if (pin.address != visit.address)
                 next.append(pin);
     } else {
-        next.append(visit);
+        const std::optional<BrowserVisit> stored = visit.storable();
+        if (!stored)
+            return *this;
+        next.append(*stored);
         for (const BrowserVisit &pin : pins) {
             if (next.size() == kMaxPins)
                 break;

@@ -29,6 +29,10 @@ struct BrowserVisit
     static std::optional<BrowserVisit> parse(const nlohmann::ordered_json &value);
     nlohmann::ordered_json toJson() const;
 
+    // The visit as it can be stored and read back: the label cut to its limit (never inside a
+    // surrogate pair); nothing when parse would drop the address.
+    std::optional<BrowserVisit> storable() const;
+
     BrowserVisit copyWith(std::optional<QString> address = std::nullopt,
                           std::optional<QString> label = std::nullopt) const;
     bool operator==(const BrowserVisit &) const = default;
@@ -52,9 +56,10 @@ struct BrowserData
     nlohmann::ordered_json toJson() const;
 
     // The visit in front of the history, replacing any entry of the same address; nothing
-    // changes while recording is off.
+    // changes while recording is off. A visit that could not be read back (see storable) is
+    // not recorded, so nothing vanishes at the next start.
     BrowserData addVisit(const BrowserVisit &visit) const;
-    // Unpins every pin of the visit's address, or pins the visit in front.
+    // Unpins every pin of the visit's address, or pins the visit in front (if it is storable).
     BrowserData togglePin(const BrowserVisit &visit) const;
 
     // Clears the history when `clear` is set and switches recording when `enabled` is given;

@@ -160,7 +160,10 @@ private:
         m_deadline.stop();
         if (m_reply) {
             disconnect(m_reply, nullptr, this, nullptr);
-            m_reply->abort();
+            // A reply that already failed is closed by the manager's end below; aborting it
+            // again would report a second error.
+            if (m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
+                m_reply->abort();
         }
         // The manager goes with this object, closing any connection it still holds.
         deleteLater();

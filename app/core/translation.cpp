@@ -73,9 +73,18 @@ void LanguageScope::setLanguage(LanguagePack language, std::optional<LanguagePac
     m_translator.setPacks(std::move(language), std::move(fallback));
     if (!changed)
         return;
-    // Installing again is what makes Qt send QEvent::LanguageChange to every widget.
-    QCoreApplication::removeTranslator(&m_translator);
-    install();
+    if (g_currentScope != this) {
+        install();
+    } else {
+        applyDirection();
+        // The translator stays installed and now answers differently. Qt itself announces a
+        // language change only when a translator is installed, and only once the event loop
+        // runs; telling the application directly has it post the change to every window.
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QEvent event(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(app, &event);
+        }
+    }
     emit languageChanged(this);
 }
 

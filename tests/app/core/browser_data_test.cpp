@@ -250,3 +250,32 @@ TEST(BrowserData, TogglePinAddsInFrontAndRemovesEveryPinOfTheAddress)
     EXPECT_TRUE(more.isPinned(QStringLiteral("https://p.q/new")));
     EXPECT_FALSE(more.isPinned(QStringLiteral("https://p.q/0")));
 }
+
+TEST(BrowserData, OnlyVisitsThatReadBackAreRecorded)
+{
+    // Whatever is recorded must survive the next start: a label past its limit is cut, an
+    // address the reader would drop is not recorded or pinned at all.
+    const QString longLabel = QString(511, u'q') + QString::fromUtf16(u"😀") + u'x';
+    ASSERT_EQ(longLabel.size(), 514);
+    const BrowserVisit searched{QStringLiteral("https://a.b/search?q=x"), longLabel};
+    const BrowserData data = BrowserData::empty().addVisit(searched).togglePin(searched);
+    ASSERT_EQ(data.history.size(), 1);
+    // Cut before the emoji rather than through it.
+    EXPECT_EQ(data.history.front().label, QString(511, u'q'));
+    EXPECT_EQ(data.pins.front().label, QString(511, u'q'));
+    EXPECT_EQ(BrowserData::fromJson(data.toJson()), data);
+
+    const BrowserVisit exact{QStringLiteral("https://a.b"), QString(512, u'l')};
+    EXPECT_EQ(BrowserData::empty().addVisit(exact).history.front(), exact);
+
+    const QString tooLong = QStringLiteral("https://a.b/") + QString(4096 - 11, u'x');
+    for (const QString &address : {tooLong, QStringLiteral("ftp://a.b"),
+                                   QStringLiteral("https://u@a.b"), QStringLiteral("a.b")}) {
+        const BrowserVisit bad{address, QStringLiteral("label")};
+        EXPECT_EQ(data.addVisit(bad), data) << address.size();
+        EXPECT_EQ(data.togglePin(bad), data) << address.size();
+        EXPECT_FALSE(bad.storable().has_value());
+    }
+    // Unpinning always works.
+    EXPECT_TRUE(data.togglePin(searched).pins.isEmpty());
+}

@@ -60,7 +60,7 @@ Workspace fullWorkspace()
               false,
               u"p1"_qs,
               std::nullopt};
-    LanguagePack german{u"de"_qs, u"Deutsch"_qs, {{u"Чаты"_qs, u"Chats"_qs}}, false};
+    LanguagePack german{u"de"_qs, u"Deutsch"_qs, PackStrings({{u"Чаты"_qs, u"Chats"_qs}}), false};
     LanguagePack ukrainian{u"uk"_qs, u"Українська"_qs, {}, false};
     BrowserData browser;
     browser.history = {BrowserVisit{u"https://example.org/"_qs, u"example.org"_qs}};
@@ -588,9 +588,11 @@ public:
     LanguagePack pack()
     {
         static const char16_t *codes[] = {u"de", u"pt-BR", u"zh-Hant-TW", u"uk"};
-        LanguagePack p{QString::fromUtf16(codes[between(0, 3)]), u"Язык "_qs + text(), {}, coin()};
+        LanguagePack p{QString::fromUtf16(codes[between(0, 3)]), (u"Язык "_qs + text()).trimmed(), {}, coin()};
+        std::vector<PackStrings::Entry> entries;
         for (int i = between(0, 3); i > 0; --i)
-            p.strings.append({u"ключ"_qs + QString::number(i), text()});
+            entries.push_back({u"ключ"_qs + QString::number(i), text()});
+        p.strings = PackStrings(entries);
         return p;
     }
 

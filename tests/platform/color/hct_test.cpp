@@ -126,11 +126,15 @@ TEST(Hct, SolverMatchesReferenceColours)
     };
     const Case cases[] = {
         {27.41, 113.36, 53.24, 0xFFFF0000}, // pure red: exactly on the gamut's corner
-        {282.79, 87.23, 32.3, 0xFF0000FF},  {120, 200, 50, 0xFF6D7F00}, // chroma far beyond the
-                                                                        // gamut: its edge
-        {270, 100, 10, 0xFF001847},                                     // dark and out of gamut
-        {30, 5, 99.95, 0xFFFFFFFF},         {209, 50, 99, 0xFFF6FEFF},  {0, 36, 40, 0xFF8C4A60},
-        {240, 36, 90, 0xFFC8E6FF},          {60, 84, 0.5, 0xFF040100},
+        {282.79, 87.23, 32.3, 0xFF0000FF},
+        {120, 200, 50, 0xFF6D7F00}, // chroma far beyond the
+                                    // gamut: its edge
+        {270, 100, 10, 0xFF001847}, // dark and out of gamut
+        {30, 5, 99.95, 0xFFFFFFFF},
+        {209, 50, 99, 0xFFF6FEFF},
+        {0, 36, 40, 0xFF8C4A60},
+        {240, 36, 90, 0xFFC8E6FF},
+        {60, 84, 0.5, 0xFF040100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.hue << " " << c.chroma << " " << c.tone);

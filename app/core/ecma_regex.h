@@ -1,0 +1,114 @@
+#pragma once
+
+// Regular expressions with ECMAScript meaning, run on QRegularExpression (PCRE2).
+//
+// Patterns are written in ECMAScript syntax and translated once, when the expression is
+// built, so that they behave as they would in a script engine:
+// - "^" and "$" are the start and end of input ("$" never matches before a final line
+//   break); with Multiline they also match at line terminators;
+// - "." excludes the four line terminators (LF, CR, U+2028, U+2029) unless DotAll is set;
+// - "\s" is the ECMAScript white-space set (it includes U+00A0, U+FEFF and the Zs spaces);
+// - "\b", "\w" and "\d" stay ASCII;
+// - "\p{..}" is a Unicode property only with Unicode; without it "\p" is the letter p;
+// - case-insensitive matching folds non-ASCII letters too (Cyrillic included).
+// PCRE2 refuses a subject that holds a lone surrogate, so the subject is matched with every
+// lone surrogate replaced by U+FFFD. Lengths are unchanged, so every position refers to the
+// original text and captured texts are cut from the original text.
+// Known difference: repeat counts and "." count code points, so a character outside the
+// Basic Multilingual Plane is one character to a quantifier (a script engine without the
+// Unicode flag counts it as two).
+
+#include <QFlags>
+#include <QList>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace corvel {
+
+class EcmaMatch
+{
+public:
+    EcmaMatch() = default;
+
+    bool hasMatch() const { return m_match.hasMatch(); }
+    explicit operator bool() const { return hasMatch(); }
+
+    // The text of group n (0 is the whole match); empty when the group did not take part.
+    QString captured(int n = 0) const;
+    // The text of group n, or nullopt when the group did not take part in the match.
+    std::optional<QString> group(int n) const;
+    qsizetype capturedStart(int n = 0) const { return m_match.capturedStart(n); }
+    qsizetype capturedEnd(int n = 0) const { return m_match.capturedEnd(n); }
+    qsizetype capturedLength(int n = 0) const { return m_match.capturedLength(n); }
+
+private:
+    friend class EcmaRegex;
+    EcmaMatch(QString subject, QRegularExpressionMatch match)
+        : m_subject(std::move(subject)), m_match(std::move(match))
+    {}
+
+    QString m_subject; // the original text, not the one handed to PCRE2
+    QRegularExpressionMatch m_match;
+};
+
+class EcmaRegex
+{
+public:
+    enum class Flag
+    {
+        CaseInsensitive = 0x1,
+        Unicode = 0x2,
+        Multiline = 0x4,
+        DotAll = 0x8,
+    };
+    Q_DECLARE_FLAGS(Flags, Flag)
+
+    // The pattern in ECMAScript syntax. An invalid pattern gives an expression that never
+    // matches; isValid() tells it apart.
+    explicit EcmaRegex(QStringView pattern, Flags flags = {});
+
+    bool isValid() const { return m_regex.isValid(); }
+    QString errorString() const { return m_regex.errorString(); }
+    // The PCRE2 pattern the ECMAScript pattern was translated to.
+    QString translatedPattern() const { return m_regex.pattern(); }
+
+    // Whether the pattern matches anywhere in subject.
+    bool test(QStringView subject) const { return match(subject).hasMatch(); }
+    // The first match that starts at or after from.
+    EcmaMatch match(QStringView subject, qsizetype from = 0) const;
+    // A match that starts exactly at position (a sticky match).
+    EcmaMatch matchAt(QStringView subject, qsizetype position) const;
+    // Every match from left to right, without overlaps; after an empty match the search goes
+    // on one character further.
+    QList<EcmaMatch> matchAll(QStringView subject) const;
+
+    // subject with its first match replaced by the literal text replacement.
+    QString replaceFirst(QStringView subject, QStringView replacement = {}) const;
+    // subject with every match replaced by the literal text replacement.
+    QString replaceAll(QStringView subject, QStringView replacement) const;
+    // The pieces of subject between the matches (an empty subject gives one empty piece).
+    QList<QString> split(QStringView subject) const;
+
+    // The ECMAScript pattern translated to PCRE2 syntax; exposed for tests and diagnostics.
+    static QString translate(QStringView pattern, Flags flags);
+
+private:
+    EcmaMatch run(QStringView subject, qsizetype from, bool anchored) const;
+
+    QRegularExpression m_regex;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaRegex::Flags)
+
+// Whether c belongs to the ECMAScript white-space set (WhiteSpace and LineTerminator).
+bool isEcmaWhiteSpace(char16_t c);
+// text without leading and trailing ECMAScript white space.
+QString ecmaTrimmed(QStringView text);
+// text with every lone surrogate replaced by U+FFFD; same length.
+QString withoutLoneSurrogates(QStringView text);
+
+} // namespace corvel
