@@ -70,6 +70,7 @@ void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, bool 
                 handler(done);
             return;
         }
+        servedBody.clear();
         if (matchesFilter(uri)) {
             WebResourceRequestedEvent request{uri, std::nullopt};
             for (auto &[token, handler] : std::map(m_resources))
@@ -84,6 +85,11 @@ void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, bool 
             m_index = int(m_history.size()) - 1;
         }
         m_title = QStringLiteral("Title of ") + uri;
+        if (const qsizetype open = servedBody.indexOf("<title>"); open >= 0) {
+            const qsizetype close = servedBody.indexOf("</title>", open);
+            if (close > open)
+                m_title = QString::fromUtf8(servedBody.mid(open + 7, close - open - 7));
+        }
         for (auto &[token, handler] : std::map(m_sourceChanged))
             handler();
         NavigationCompletedEvent done;
