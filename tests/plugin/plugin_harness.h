@@ -46,11 +46,17 @@ inline void settle()
 class PluginHarness
 {
 public:
-    explicit PluginHarness(VeltanePlugin::Options options = {})
+    // With no engine given, the scripted one is used and reachable through fake.
+    explicit PluginHarness(VeltanePlugin::Options options = {},
+                           std::unique_ptr<browser::Engine> engine = {})
     {
-        options.userDataFolder = m_folder.path() + QStringLiteral("/profile");
-        auto engine = std::make_unique<browser::FakeEngine>();
-        fake = engine.get();
+        if (options.userDataFolder.isEmpty())
+            options.userDataFolder = m_folder.path() + QStringLiteral("/profile");
+        if (!engine) {
+            auto scripted = std::make_unique<browser::FakeEngine>();
+            fake = scripted.get();
+            engine = std::move(scripted);
+        }
         auto channel = std::make_unique<engine::MethodChannel>(m_messenger.platform(), channelName);
         m_plugin = std::make_unique<VeltanePlugin>(m_registrar, std::move(channel),
                                                    std::move(engine), std::move(options));
@@ -76,7 +82,7 @@ public:
         auto response = std::make_shared<std::optional<MethodResponse>>();
         send(method, args, response);
         if (wait)
-            settle();
+            waitFor([&] { return response->has_value(); });
         return *response;
     }
 
@@ -127,6 +133,14 @@ public:
 
     engine::TextureRegistrar &textures() { return m_textures; }
     void destroyPlugin() { m_plugin.reset(); }
+
+    // Waits for the condition: a few event-loop rounds for the scripted engine; tests on the
+    // real engine replace it with a wait until a deadline.
+    std::function<bool(const std::function<bool()> &)> waitFor =
+        [](const std::function<bool()> &condition) {
+            settle();
+            return condition();
+        };
 
     browser::FakeEngine *fake = nullptr;
     std::vector<Event> events;
