@@ -17,8 +17,7 @@ std::shared_ptr<SharedSurface> SharedTextures::surfaceForFrame(std::uint32_t wid
 {
     if (width == 0 || height == 0)
         return nullptr;
-    const bool pairFits =
-        m_surfaces[0] && m_surfaces[1] && m_width == width && m_height == height;
+    const bool pairFits = m_surfaces[0] && m_surfaces[1] && m_width == width && m_height == height;
     if (!pairFits) {
         m_current = 0;
         retire();

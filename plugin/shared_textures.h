@@ -36,8 +36,7 @@ public:
 
     SharedTextures(SurfaceAllocator &allocator, Clock clock)
         : m_allocator(allocator), m_clock(std::move(clock))
-    {
-    }
+    {}
 
     // The surface the next frame of this size is copied into (null when the pair cannot be
     // made); its handle becomes the current one.

@@ -29,8 +29,8 @@ void convertBgraToRgba(const std::uint8_t *source, std::size_t sourceStride, std
     }
 }
 
-void TextureFrameState::publishBgra(const std::uint8_t *bgra, std::size_t stride,
-                                    std::size_t width, std::size_t height)
+void TextureFrameState::publishBgra(const std::uint8_t *bgra, std::size_t stride, std::size_t width,
+                                    std::size_t height)
 {
     if (!bgra || width == 0 || height == 0)
         return;

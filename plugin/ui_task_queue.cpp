@@ -21,7 +21,8 @@ bool UiTaskQueue::post(std::function<void()> task)
             return false; // the task is destroyed with this frame, unrun
         m_tasks.push_back(std::move(task));
         // One wake-up per task keeps "posted twice runs twice" and the posting order.
-        QMetaObject::invokeMethod(m_context.get(), [this] { runQueued(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context.get(), [this] { runQueued(); }, Qt::QueuedConnection);
     }
     return true;
 }

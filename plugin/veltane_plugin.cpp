@@ -52,6 +52,7 @@ VeltanePlugin::~VeltanePlugin()
     m_pendingCookies.clear();
     m_environmentWaiters.clear();
     m_environment.reset();
+    m_graphics.teardown();
     if (m_channel)
         m_channel->setMethodCallHandler({});
     m_channel.reset();
@@ -71,9 +72,11 @@ QString VeltanePlugin::userDataFolder()
 
 bool VeltanePlugin::ensureGraphics()
 {
-    if (!m_graphics)
-        m_graphics = m_options.ensureGraphics ? m_options.ensureGraphics() : true;
-    return *m_graphics;
+    if (!m_graphicsReady) {
+        const bool allowed = m_options.ensureGraphics ? m_options.ensureGraphics() : true;
+        m_graphicsReady = allowed && m_graphics.ensure();
+    }
+    return *m_graphicsReady;
 }
 
 void VeltanePlugin::invokeMethod(const char *name, EncodableMap map)
@@ -171,7 +174,8 @@ void VeltanePlugin::create(std::int64_t id, const EncodableMap &args, ResultPtr 
         result->success(EncodableValue(std::int64_t(-1)));
         return;
     }
-    auto instance = std::make_shared<WebViewInstance>(id, this, m_registrar.textureRegistrar());
+    auto instance =
+        std::make_shared<WebViewInstance>(id, this, m_registrar.textureRegistrar(), &m_graphics);
     const std::int64_t textureId = instance->registerTexture();
     m_instances[id] = instance;
     if (!m_pendingCookies.empty()) {

@@ -6,6 +6,7 @@
 
 #include "platform/browser/browser_engine.h"
 #include "platform/engine/method_channel.h"
+#include "plugin/graphics_context.h"
 #include "plugin/plugin_registrar.h"
 #include "plugin/web_view_instance.h"
 
@@ -58,7 +59,8 @@ private:
     std::unique_ptr<engine::MethodChannel> m_channel;
     std::unique_ptr<browser::Engine> m_engine;
     Options m_options;
-    std::optional<bool> m_graphics;
+    std::optional<bool> m_graphicsReady;
+    GraphicsContext m_graphics;
     std::shared_ptr<browser::Environment> m_environment;
     bool m_creatingEnvironment = false;
     std::vector<EnvironmentWaiter> m_environmentWaiters;

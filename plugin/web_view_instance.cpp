@@ -2,6 +2,11 @@
 
 #include "plugin/page_text.h"
 #include "plugin/veltane_plugin.h"
+#include "plugin/view_input.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
 
 #include <cstdio>
 
@@ -69,8 +74,8 @@ bool isHttpUrl(const std::string &url)
 } // namespace
 
 WebViewInstance::WebViewInstance(std::int64_t controllerId, VeltanePlugin *plugin,
-                                 engine::TextureRegistrar *textures)
-    : m_controllerId(controllerId), m_plugin(plugin), m_textures(textures)
+                                 engine::TextureRegistrar *textures, GraphicsContext *graphics)
+    : m_controllerId(controllerId), m_plugin(plugin), m_textures(textures), m_graphics(graphics)
 {}
 
 WebViewInstance::~WebViewInstance()
@@ -83,9 +88,11 @@ std::int64_t WebViewInstance::registerTexture()
 {
     if (!m_textures)
         return -1;
-    // Frames reach the texture once capture runs; until then it has nothing to give.
+    // The callback holds the frame state, not the view: the registrar's raster thread may
+    // still read a frame after the view is gone.
+    std::shared_ptr<TextureFrameState> state = m_frameState;
     m_texture = std::make_shared<engine::PixelBufferTexture>(
-        [](std::size_t, std::size_t) -> const engine::PixelBuffer * { return nullptr; });
+        [state](std::size_t, std::size_t) { return state->pixelBuffer(); });
     m_textureId = m_textures->registerTexture(m_texture);
     return m_textureId;
 }
@@ -137,6 +144,18 @@ void WebViewInstance::onControllerCreated(bool ok, std::shared_ptr<browser::Cont
         markFailed();
         return;
     }
+    std::weak_ptr<WebViewInstance> weak = weak_from_this();
+    if (!m_controller->startCapture([weak](const QImage &frame) {
+            if (auto self = weak.lock())
+                self->onFrame(frame);
+        })) {
+        markFailed();
+        return;
+    }
+    m_controller->setContextMenuHandler([weak](browser::ContextMenuRequest request) {
+        if (auto self = weak.lock())
+            self->onContextMenuRequested(std::move(request));
+    });
     m_webView->setScriptEnabled(m_javaScriptEnabled);
     m_webView->setWebMessageEnabled(true);
     m_webView->setStatusBarEnabled(false);
@@ -353,6 +372,7 @@ void WebViewInstance::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    closeContextMenu();
     failPending();
     if (m_webView) {
         for (browser::EventToken token : m_tokens)
@@ -362,14 +382,17 @@ void WebViewInstance::dispose()
     m_tokens.clear();
     m_webView = nullptr;
     if (m_controller) {
+        m_controller->stopCapture();
+        m_controller->setContextMenuHandler({});
         m_controller->close();
         m_controller.reset();
     }
+    m_frameState->clear();
     if (m_textures && m_textureId >= 0) {
         const std::int64_t id = m_textureId;
         m_textureId = -1;
-        // The texture stays alive until the registrar has stopped reading it.
-        m_textures->unregisterTexture(id, [holder = std::move(m_texture)] {});
+        // The texture and its frames stay alive until the registrar has stopped reading them.
+        m_textures->unregisterTexture(id, [holder = std::move(m_texture), state = m_frameState] {});
     }
 }
 
@@ -503,8 +526,146 @@ void WebViewInstance::resize(std::int64_t width, std::int64_t height, double sca
 void WebViewInstance::setVisibility(const EncodableMap &args)
 {
     m_visible = readBool(args, "visible", true);
+    if (!m_visible)
+        closeContextMenu();
     if (m_controller)
         m_controller->setVisible(m_visible);
+}
+
+void WebViewInstance::onFrame(const QImage &frame)
+{
+    if (m_disposed || frame.isNull() || frame.format() != QImage::Format_ARGB32)
+        return;
+    m_frameState->publishBgra(frame.constBits(), std::size_t(frame.bytesPerLine()),
+                              std::size_t(frame.width()), std::size_t(frame.height()));
+    if (m_textures && m_textureId >= 0)
+        m_textures->markTextureFrameAvailable(m_textureId);
+}
+
+void WebViewInstance::handleKeyEvent(const EncodableMap &args)
+{
+    if (!m_webView || !m_controller)
+        return;
+    m_controller->setFocus(true);
+    KeyInput key;
+    key.logicalKey = readString(args, "logicalKey");
+    if (const EncodableValue *character = args.find("character")) {
+        if (const std::string *text = character->getIf<std::string>())
+            key.character = *text;
+    }
+    key.control = readBool(args, "control", false);
+    key.shift = readBool(args, "shift", false);
+    key.alt = readBool(args, "alt", false);
+    if (const std::optional<std::string> script = scriptForKey(key))
+        m_webView->executeScript(toWide(*script), {});
+}
+
+void WebViewInstance::handlePointerEvent(const EncodableMap &args)
+{
+    if (!m_controller)
+        return;
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    PointerInput pointer;
+    pointer.kind = readString(args, "kind");
+    pointer.button = readInteger(args, "button").value_or(0);
+    pointer.buttons = readInteger(args, "buttons").value_or(0);
+    pointer.x = readDouble(args, "x", 0);
+    pointer.y = readDouble(args, "y", 0);
+    pointer.deltaX = readDouble(args, "deltaX", 0);
+    pointer.deltaY = readDouble(args, "deltaY", 0);
+    pointer.shift = readBool(args, "shift", held.testFlag(Qt::ShiftModifier));
+    pointer.control = readBool(args, "control", held.testFlag(Qt::ControlModifier));
+    if ((pointer.kind == "down" || pointer.kind == "up") &&
+        (pointer.button == 2 || (pointer.buttons & 2)))
+        m_lastPointerPosition = QPointF(pointer.x, pointer.y);
+    for (const browser::MouseInput &input : translatePointer(pointer, m_zoomEnabled))
+        m_controller->sendMouse(input);
+}
+
+void WebViewInstance::onContextMenuRequested(browser::ContextMenuRequest request)
+{
+    if (m_disposed)
+        return;
+    // A hidden view shows no menu at all, and neither does an empty one.
+    if (!m_visible || request.items.empty())
+        return;
+    std::shared_ptr<UiTaskQueue> queue = m_graphics ? m_graphics->taskQueue() : nullptr;
+    if (!queue)
+        return;
+    std::weak_ptr<WebViewInstance> weak = weak_from_this();
+    // Shown from the queue, not inside the engine's event: the menu runs its own loop.
+    queue->post([weak, request = std::move(request)] {
+        auto self = weak.lock();
+        if (self && !self->m_disposed && self->m_visible)
+            self->showContextMenu(request);
+    });
+}
+
+namespace {
+
+void fillMenu(QMenu &menu, const std::vector<MenuEntry> &entries,
+              std::map<QAction *, unsigned> &numbers)
+{
+    for (const MenuEntry &entry : entries) {
+        switch (entry.kind) {
+        case MenuEntry::Kind::separator:
+            menu.addSeparator();
+            break;
+        case MenuEntry::Kind::submenu: {
+            QMenu *child = menu.addMenu(QString::fromStdString(entry.text));
+            child->setEnabled(entry.enabled);
+            fillMenu(*child, entry.children, numbers);
+            break;
+        }
+        case MenuEntry::Kind::command: {
+            QAction *action = menu.addAction(QString::fromStdString(entry.text));
+            action->setEnabled(entry.enabled);
+            action->setCheckable(entry.checkable);
+            action->setChecked(entry.checked);
+            numbers[action] = entry.number;
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+void WebViewInstance::showContextMenu(const browser::ContextMenuRequest &request)
+{
+    std::map<unsigned, int> commands;
+    unsigned next = 1;
+    std::vector<MenuEntry> entries = buildMenu(request.items, commands, next);
+    if (!entries.empty() && entries.back().kind == MenuEntry::Kind::separator)
+        entries.pop_back();
+    if (entries.empty())
+        return;
+    QMenu menu;
+    std::map<QAction *, unsigned> numbers;
+    fillMenu(menu, entries, numbers);
+    m_menu = &menu;
+    m_menuOpen = true;
+    std::weak_ptr<WebViewInstance> weak = weak_from_this();
+    QAction *chosen = menu.exec(QCursor::pos());
+    auto self = weak.lock();
+    if (!self)
+        return;
+    m_menuOpen = false;
+    m_menu = nullptr;
+    if (!chosen || m_disposed)
+        return;
+    const auto number = numbers.find(chosen);
+    if (number == numbers.end())
+        return;
+    const auto command = commands.find(number->second);
+    if (command != commands.end() && request.select)
+        request.select(command->second);
+}
+
+void WebViewInstance::closeContextMenu()
+{
+    if (m_menuOpen && m_menu)
+        m_menu->close();
 }
 
 void WebViewInstance::handleViewMethod(const std::string &method, const EncodableMap &args,
@@ -536,7 +697,15 @@ void WebViewInstance::handleViewMethod(const std::string &method, const Encodabl
     } else if (method == "setVisibility") {
         setVisibility(args);
         result->success();
-    } else if (method == "setFocus" || method == "keyEvent" || method == "pointerEvent") {
+    } else if (method == "setFocus") {
+        if (m_controller && m_webView)
+            m_controller->setFocus(true);
+        result->success();
+    } else if (method == "keyEvent") {
+        handleKeyEvent(args);
+        result->success();
+    } else if (method == "pointerEvent") {
+        handlePointerEvent(args);
         result->success();
     } else if (method == "loadHtmlString") {
         const std::string html = readString(args, "html");

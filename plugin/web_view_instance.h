@@ -8,6 +8,10 @@
 #include "platform/engine/encodable_value.h"
 #include "platform/engine/method_channel.h"
 #include "platform/engine/texture_registrar.h"
+#include "plugin/graphics_context.h"
+#include "plugin/texture_frame_state.h"
+
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +36,7 @@ class WebViewInstance : public std::enable_shared_from_this<WebViewInstance>
 {
 public:
     WebViewInstance(std::int64_t controllerId, VeltanePlugin *plugin,
-                    engine::TextureRegistrar *textures);
+                    engine::TextureRegistrar *textures, GraphicsContext *graphics = nullptr);
     ~WebViewInstance();
     WebViewInstance(const WebViewInstance &) = delete;
     WebViewInstance &operator=(const WebViewInstance &) = delete;
@@ -75,6 +79,12 @@ private:
     void setBackgroundColor(std::uint32_t argb);
     void resize(std::int64_t width, std::int64_t height, double scale);
     void setVisibility(const engine::EncodableMap &args);
+    void onFrame(const QImage &frame);
+    void handleKeyEvent(const engine::EncodableMap &args);
+    void handlePointerEvent(const engine::EncodableMap &args);
+    void onContextMenuRequested(browser::ContextMenuRequest request);
+    void showContextMenu(const browser::ContextMenuRequest &request);
+    void closeContextMenu();
 
     void onNavigationStarting(browser::NavigationStartingEvent &event);
     void onNavigationCompleted(const browser::NavigationCompletedEvent &event);
@@ -86,6 +96,11 @@ private:
     engine::TextureRegistrar *m_textures;
     std::int64_t m_textureId = -1;
     std::shared_ptr<engine::PixelBufferTexture> m_texture;
+    std::shared_ptr<TextureFrameState> m_frameState = std::make_shared<TextureFrameState>();
+    GraphicsContext *m_graphics;
+    QPointer<QWidget> m_menu;
+    bool m_menuOpen = false;
+    std::optional<QPointF> m_lastPointerPosition;
 
     std::shared_ptr<browser::Environment> m_environment;
     std::shared_ptr<browser::Controller> m_controller;

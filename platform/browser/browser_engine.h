@@ -11,6 +11,9 @@
 // - Strings cross this interface in UTF-16 (QString); JSON texts are UTF-16 too.
 
 #include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -181,6 +185,52 @@ public:
     virtual void removeEventHandler(EventToken token) = 0;
 };
 
+// Mouse input for the view, in the view's physical pixels.
+struct MouseInput
+{
+    enum class Kind
+    {
+        move,
+        leave,
+        press,
+        release,
+        wheel,
+    };
+    Kind kind = Kind::move;
+    Qt::MouseButton button = Qt::NoButton; // for press and release
+    Qt::MouseButtons buttons;              // held during the event
+    Qt::KeyboardModifiers modifiers;
+    QPointF position;
+    QPoint wheelDelta; // pixels, for wheel: x horizontal, y vertical
+};
+
+// The context-menu entries the engine offers for a request.
+struct ContextMenuItem
+{
+    enum class Kind
+    {
+        command,
+        checkBox,
+        radio,
+        separator,
+        submenu,
+    };
+    Kind kind = Kind::command;
+    QString label;
+    QString shortcut;
+    bool enabled = true;
+    bool checked = false;
+    int commandId = 0;
+    std::vector<ContextMenuItem> children;
+};
+
+struct ContextMenuRequest
+{
+    std::vector<ContextMenuItem> items;
+    QPoint position;                           // in the view's physical pixels
+    std::function<void(int commandId)> select; // carries out a chosen command
+};
+
 class Controller
 {
 public:
@@ -194,6 +244,19 @@ public:
     virtual void close() = 0;
     // The never-shown widget the view renders into; null for the fake.
     virtual QWidget *widget() = 0;
+
+    // Frames: each rendered frame is handed over once, as an image whose bytes are BGRA
+    // (QImage::Format_ARGB32 on this little-endian platform). False when frames cannot be
+    // captured here.
+    virtual bool startCapture(std::function<void(const QImage &frame)> onFrame) = 0;
+    virtual void stopCapture() = 0;
+
+    // Input sent into the page as if the user had used the mouse; focus for the page.
+    virtual void sendMouse(const MouseInput &input) = 0;
+    virtual void setFocus(bool focused) = 0;
+
+    // The engine asks for a context menu; the handler shows one or drops the request.
+    virtual void setContextMenuHandler(std::function<void(ContextMenuRequest)> handler) = 0;
 };
 
 class Environment

@@ -120,12 +120,43 @@ public:
     std::optional<std::uint32_t> backgroundColor;
     bool closed = false;
 
+    std::function<void(const QImage &)> onFrame;
+    bool captureFails = false;
+    std::vector<MouseInput> mouse;
+    std::vector<bool> focusCalls;
+    std::function<void(ContextMenuRequest)> contextMenuHandler;
+    void deliverFrame(const QImage &frame)
+    {
+        if (onFrame)
+            onFrame(frame.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    bool startCapture(std::function<void(const QImage &)> handler) override
+    {
+        if (captureFails)
+            return false;
+        onFrame = std::move(handler);
+        return true;
+    }
+    void stopCapture() override { onFrame = {}; }
+    void sendMouse(const MouseInput &input) override { mouse.push_back(input); }
+    void setFocus(bool focused) override { focusCalls.push_back(focused); }
+    void setContextMenuHandler(std::function<void(ContextMenuRequest)> handler) override
+    {
+        contextMenuHandler = std::move(handler);
+    }
+
     WebView *webView() override { return m_view.get(); }
     void setBounds(QSize size) override { bounds = size; }
     void setRasterizationScale(double value) override { scale = value; }
     void setVisible(bool value) override { visible = value; }
     void setDefaultBackgroundColor(std::uint32_t argb) override { backgroundColor = argb; }
-    void close() override { closed = true; }
+    void close() override
+    {
+        closed = true;
+        onFrame = {};
+        contextMenuHandler = {};
+    }
     QWidget *widget() override { return nullptr; }
 
 private:

@@ -1,13 +1,20 @@
 #include "platform/browser/qt_web_engine.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHash>
+#include <QMouseEvent>
 #include <QNetworkCookie>
 #include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -25,9 +32,12 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <unistd.h>
@@ -604,20 +614,29 @@ void ResourceSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     job->reply(contentType, buffer);
 }
 
-class QtController : public Controller
+class QtController : public QObject, public Controller
 {
 public:
     QtController(std::int64_t id, QWebEngineProfile *profile)
         : m_view(std::make_unique<QtWebView>(id, profile))
-    {}
+    {
+        QWebEngineView *view = m_view->view();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &position) { contextMenuRequested(position); });
+    }
 
     WebView *webView() override { return m_view && m_view->page() ? m_view.get() : nullptr; }
     void setBounds(QSize size) override
     {
-        if (m_view && m_view->view())
-            m_view->view()->resize(size.expandedTo(QSize(1, 1)));
+        m_size = size.expandedTo(QSize(1, 1));
+        applyGeometry();
     }
-    void setRasterizationScale(double scale) override { m_scale = scale; }
+    void setRasterizationScale(double scale) override
+    {
+        m_scale = scale > 0 ? scale : 1.0;
+        applyGeometry();
+    }
     void setVisible(bool visible) override
     {
         if (m_view && m_view->page())
@@ -630,14 +649,192 @@ public:
     }
     void close() override
     {
+        stopCapture();
+        m_menuHandler = {};
         if (m_view)
             m_view->close();
     }
     QWidget *widget() override { return m_view ? m_view->view() : nullptr; }
 
+    bool startCapture(std::function<void(const QImage &)> onFrame) override
+    {
+        QQuickWidget *target = surface();
+        if (!target || !target->quickWindow())
+            return false;
+        m_onFrame = std::move(onFrame);
+        // One grab per rendered frame: renders are coalesced into one grab on the next turn of
+        // the event loop, and renders caused by the grab itself are not counted.
+        m_frameConnection = connect(target->quickWindow(), &QQuickWindow::frameSwapped, this,
+                                    [this] { frameRendered(); });
+        frameRendered();
+        return true;
+    }
+    void stopCapture() override
+    {
+        disconnect(m_frameConnection);
+        m_onFrame = {};
+    }
+
+    void sendMouse(const MouseInput &input) override
+    {
+        QQuickWidget *target = surface();
+        if (!target)
+            return;
+        const double ratio = devicePixelRatio();
+        const QPointF local = input.position / ratio;
+        const QPointF global = target->mapToGlobal(local);
+        using Kind = MouseInput::Kind;
+        switch (input.kind) {
+        case Kind::move: {
+            QMouseEvent event(QEvent::MouseMove, local, global, Qt::NoButton, input.buttons,
+                              input.modifiers);
+            QCoreApplication::sendEvent(target, &event);
+            break;
+        }
+        case Kind::leave: {
+            QEvent event(QEvent::Leave);
+            QCoreApplication::sendEvent(target, &event);
+            break;
+        }
+        case Kind::press:
+        case Kind::release: {
+            QMouseEvent event(input.kind == Kind::press ? QEvent::MouseButtonPress
+                                                        : QEvent::MouseButtonRelease,
+                              local, global, input.button, input.buttons, input.modifiers);
+            QCoreApplication::sendEvent(target, &event);
+            break;
+        }
+        case Kind::wheel: {
+            QWheelEvent event(local, global, input.wheelDelta, input.wheelDelta, input.buttons,
+                              input.modifiers, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &event);
+            break;
+        }
+        }
+    }
+
+    void setFocus(bool focused) override
+    {
+        QQuickWidget *target = surface();
+        if (!target)
+            return;
+        // The view is never shown, so it cannot take the real focus; the page is told directly.
+        QFocusEvent event(focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    void setContextMenuHandler(std::function<void(ContextMenuRequest)> handler) override
+    {
+        m_menuHandler = std::move(handler);
+    }
+
 private:
+    QQuickWidget *surface() const
+    {
+        QWebEngineView *view = m_view ? m_view->view() : nullptr;
+        return view ? qobject_cast<QQuickWidget *>(view->focusProxy()) : nullptr;
+    }
+
+    double devicePixelRatio() const
+    {
+        QWebEngineView *view = m_view ? m_view->view() : nullptr;
+        return view ? std::max(1.0, view->devicePixelRatioF()) : 1.0;
+    }
+
+    void applyGeometry()
+    {
+        QWebEngineView *view = m_view ? m_view->view() : nullptr;
+        if (!view)
+            return;
+        // The widget is sized in logical pixels; the page zoom makes one CSS pixel one
+        // logical pixel of the application, whatever this screen's own ratio is.
+        const double ratio = devicePixelRatio();
+        view->resize(QSize(std::max(1, int(std::lround(m_size.width() / ratio))),
+                           std::max(1, int(std::lround(m_size.height() / ratio)))));
+        if (m_view->page())
+            m_view->page()->setZoomFactor(std::clamp(m_scale / ratio, 0.25, 5.0));
+    }
+
+    void frameRendered()
+    {
+        if (m_grabbing || m_grabQueued)
+            return;
+        m_grabQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_grabQueued = false;
+            QQuickWidget *target = surface();
+            if (!target || !m_onFrame)
+                return;
+            m_grabbing = true;
+            const QImage frame = target->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+            m_grabbing = false;
+            if (!frame.isNull() && m_onFrame)
+                m_onFrame(frame);
+        });
+    }
+
+    void contextMenuRequested(const QPoint &position)
+    {
+        QWebEnginePage *page = m_view ? m_view->page() : nullptr;
+        if (!page || !m_menuHandler)
+            return;
+        using Action = QWebEnginePage::WebAction;
+        // The engine's standard actions for the place clicked; nothing that saves or downloads,
+        // and nothing that opens another window.
+        const std::vector<std::optional<Action>> layout = {
+            Action::Back,
+            Action::Forward,
+            Action::Reload,
+            std::nullopt,
+            Action::Cut,
+            Action::Copy,
+            Action::Paste,
+            std::nullopt,
+            Action::SelectAll,
+            std::nullopt,
+            Action::CopyLinkToClipboard,
+            Action::CopyImageToClipboard,
+        };
+        QWebEngineContextMenuRequest *request = m_view->view()->lastContextMenuRequest();
+        ContextMenuRequest menu;
+        for (const std::optional<Action> &entry : layout) {
+            if (!entry) {
+                menu.items.push_back(
+                    {ContextMenuItem::Kind::separator, {}, {}, true, false, 0, {}});
+                continue;
+            }
+            if (*entry == Action::CopyLinkToClipboard && (!request || request->linkUrl().isEmpty()))
+                continue;
+            if (*entry == Action::CopyImageToClipboard &&
+                (!request || request->mediaType() != QWebEngineContextMenuRequest::MediaTypeImage))
+                continue;
+            QAction *action = page->action(*entry);
+            if (!action)
+                continue;
+            ContextMenuItem item;
+            item.label = action->text().remove(u'&');
+            item.shortcut = action->shortcut().toString(QKeySequence::NativeText);
+            item.enabled = action->isEnabled();
+            item.commandId = int(*entry);
+            menu.items.push_back(item);
+        }
+        menu.position = (QPointF(position) * devicePixelRatio()).toPoint();
+        QPointer<QWebEnginePage> guard(page);
+        menu.select = [guard](int commandId) {
+            if (guard)
+                guard->triggerAction(QWebEnginePage::WebAction(commandId));
+        };
+        m_menuHandler(std::move(menu));
+    }
+
     std::unique_ptr<QtWebView> m_view;
+    QSize m_size{800, 600};
     double m_scale = 1.0;
+    std::function<void(const QImage &)> m_onFrame;
+    QMetaObject::Connection m_frameConnection;
+    bool m_grabQueued = false;
+    bool m_grabbing = false;
+    std::function<void(ContextMenuRequest)> m_menuHandler;
 };
 
 class QtEnvironment : public Environment
