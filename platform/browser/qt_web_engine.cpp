@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFocusEvent>
 #include <QHash>
@@ -624,6 +625,7 @@ public:
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &position) { contextMenuRequested(position); });
+        connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this] { wake(); });
     }
 
     WebView *webView() override { return m_view && m_view->page() ? m_view.get() : nullptr; }
@@ -631,6 +633,7 @@ public:
     {
         m_size = size.expandedTo(QSize(1, 1));
         applyGeometry();
+        wake();
     }
     void setRasterizationScale(double scale) override
     {
@@ -639,6 +642,8 @@ public:
     }
     void setVisible(bool visible) override
     {
+        m_visible = visible;
+        wake();
         if (m_view && m_view->page())
             m_view->page()->setVisible(visible);
     }
@@ -662,24 +667,62 @@ public:
         if (!target || !target->quickWindow())
             return false;
         m_onFrame = std::move(onFrame);
-        // One grab per rendered frame: renders are coalesced into one grab on the next turn of
-        // the event loop, and renders caused by the grab itself are not counted.
-        m_frameConnection = connect(target->quickWindow(), &QQuickWindow::frameSwapped, this,
-                                    [this] { frameRendered(); });
-        frameRendered();
+        // The widget is never painted on screen, so nothing renders it unless asked, and the
+        // page only draws new frames when its view renders. Rendering is therefore paced here:
+        // quickly while the picture changes, backing off to a few frames a second while it
+        // stays the same; input, resizes and visibility bring the quick pace back.
+        m_frameTimer.setSingleShot(true);
+        connect(&m_frameTimer, &QTimer::timeout, this, [this] { grabFrame(); });
+        wake();
         return true;
     }
     void stopCapture() override
     {
-        disconnect(m_frameConnection);
+        m_frameTimer.stop();
         m_onFrame = {};
+        m_lastFrame = QImage();
     }
 
+private:
+    static constexpr int fastInterval = 16;
+    static constexpr int slowInterval = 250;
+
+    void wake()
+    {
+        m_interval = fastInterval;
+        if (m_onFrame && (!m_frameTimer.isActive() || m_frameTimer.remainingTime() > fastInterval))
+            m_frameTimer.start(fastInterval);
+    }
+
+    void grabFrame()
+    {
+        QQuickWidget *target = surface();
+        if (!target || !m_onFrame)
+            return;
+        if (m_visible) {
+            const QImage frame = target->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+            if (!frame.isNull() && frame != m_lastFrame) {
+                m_lastFrame = frame;
+                m_interval = fastInterval;
+                m_onFrame(frame);
+                if (!m_onFrame)
+                    return; // capture stopped by the receiver
+            } else {
+                m_interval = std::min(m_interval * 2, slowInterval);
+            }
+        } else {
+            m_interval = slowInterval;
+        }
+        m_frameTimer.start(m_interval);
+    }
+
+public:
     void sendMouse(const MouseInput &input) override
     {
         QQuickWidget *target = surface();
         if (!target)
             return;
+        wake();
         const double ratio = devicePixelRatio();
         const QPointF local = input.position / ratio;
         const QPointF global = target->mapToGlobal(local);
@@ -688,7 +731,7 @@ public:
         case Kind::move: {
             QMouseEvent event(QEvent::MouseMove, local, global, Qt::NoButton, input.buttons,
                               input.modifiers);
-            QCoreApplication::sendEvent(target, &event);
+            deliver(target, event);
             break;
         }
         case Kind::leave: {
@@ -701,13 +744,13 @@ public:
             QMouseEvent event(input.kind == Kind::press ? QEvent::MouseButtonPress
                                                         : QEvent::MouseButtonRelease,
                               local, global, input.button, input.buttons, input.modifiers);
-            QCoreApplication::sendEvent(target, &event);
+            deliver(target, event);
             break;
         }
         case Kind::wheel: {
             QWheelEvent event(local, global, input.wheelDelta, input.wheelDelta, input.buttons,
                               input.modifiers, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(target, &event);
+            deliver(target, event);
             break;
         }
         }
@@ -718,6 +761,7 @@ public:
         QQuickWidget *target = surface();
         if (!target)
             return;
+        wake();
         // The view is never shown, so it cannot take the real focus; the page is told directly.
         QFocusEvent event(focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(target, &event);
@@ -729,6 +773,13 @@ public:
     }
 
 private:
+    // The engine ignores input stamped with time zero, so synthetic events carry the time.
+    static void deliver(QQuickWidget *target, QInputEvent &event)
+    {
+        event.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+        QCoreApplication::sendEvent(target, &event);
+    }
+
     QQuickWidget *surface() const
     {
         QWebEngineView *view = m_view ? m_view->view() : nullptr;
@@ -753,24 +804,6 @@ private:
                            std::max(1, int(std::lround(m_size.height() / ratio)))));
         if (m_view->page())
             m_view->page()->setZoomFactor(std::clamp(m_scale / ratio, 0.25, 5.0));
-    }
-
-    void frameRendered()
-    {
-        if (m_grabbing || m_grabQueued)
-            return;
-        m_grabQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_grabQueued = false;
-            QQuickWidget *target = surface();
-            if (!target || !m_onFrame)
-                return;
-            m_grabbing = true;
-            const QImage frame = target->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
-            m_grabbing = false;
-            if (!frame.isNull() && m_onFrame)
-                m_onFrame(frame);
-        });
     }
 
     void contextMenuRequested(const QPoint &position)
@@ -831,9 +864,10 @@ private:
     QSize m_size{800, 600};
     double m_scale = 1.0;
     std::function<void(const QImage &)> m_onFrame;
-    QMetaObject::Connection m_frameConnection;
-    bool m_grabQueued = false;
-    bool m_grabbing = false;
+    QTimer m_frameTimer;
+    int m_interval = fastInterval;
+    QImage m_lastFrame;
+    bool m_visible = true;
     std::function<void(ContextMenuRequest)> m_menuHandler;
 };
 

@@ -10,6 +10,7 @@
 #include "plugin/veltane_plugin.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -41,6 +42,18 @@ inline void settle()
     // Every fake completion is a zero-delay timer; a few rounds drain chains of them.
     for (int round = 0; round < 50; ++round)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Waits for work done on another thread (the texture registrar's raster thread).
+inline bool waitUntilFor(const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(10000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 class PluginHarness

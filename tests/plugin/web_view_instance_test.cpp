@@ -1,6 +1,10 @@
 #include "plugin/page_text.h"
 #include "tests/plugin/plugin_harness.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace corvel::plugin::testing {
@@ -403,6 +407,117 @@ TEST_F(WebViewInstanceTest, ADisposedViewSendsNoMoreEvents)
     harness.events.clear();
     harness.viewCall(1, "loadRequest", {{"url", "https://a.test/"}});
     EXPECT_TRUE(harness.events.empty());
+}
+
+TEST_F(WebViewInstanceTest, FramesReachTheTextureAsRgba)
+{
+    const std::int64_t texture = harness.create(2);
+    browser::FakeController *controller = harness.fake->controller(1);
+    ASSERT_NE(controller, nullptr);
+    QImage blue(3, 2, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    controller->deliverFrame(blue);
+    ASSERT_TRUE(waitUntilFor([&] { return !harness.textures().frame(texture).isNull(); }));
+    const QImage frame = harness.textures().frame(texture);
+    EXPECT_EQ(frame.size(), QSize(3, 2));
+    ASSERT_EQ(frame.format(), QImage::Format_RGBA8888);
+    const uchar *pixel = frame.constBits();
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{0, 0, 255, 255}));
+    harness.viewCall(2, "dispose");
+    EXPECT_FALSE(controller == harness.fake->controller(1));
+    EXPECT_FALSE(harness.textures().isRegistered(texture));
+}
+
+TEST_F(WebViewInstanceTest, SizesAndScalesAreKeptSane)
+{
+    const struct
+    {
+        EncodableMap args;
+        QSize bounds;
+        double scale;
+    } cases[] = {
+        {{{"width", 0}, {"height", 0}, {"scaleFactor", 2.0}}, QSize(1, 1), 2.0},
+        {{{"width", 640}, {"height", 480}, {"scaleFactor", 0.0}}, QSize(640, 480), 1.0},
+        {{{"width", EncodableValue(std::int64_t(300))}, {"height", 200}, {"scaleFactor", -3}},
+         QSize(300, 200),
+         1.0},
+        {{{"width", "wide"}, {"scaleFactor", 3}}, QSize(1, 1), 3.0},
+    };
+    for (const auto &c : cases) {
+        harness.viewCall(1, "setSize", c.args);
+        EXPECT_EQ(harness.fake->controller()->bounds, c.bounds);
+        EXPECT_DOUBLE_EQ(harness.fake->controller()->scale, c.scale);
+    }
+}
+
+TEST_F(WebViewInstanceTest, KeysBecomeScriptsAndPointersBecomeMouseInput)
+{
+    harness.viewCall(1, "keyEvent", {{"logicalKey", "Key Q"}, {"character", "q"}});
+    harness.viewCall(1, "keyEvent", {{"logicalKey", "v"}, {"control", true}});
+    EXPECT_EQ(view->executedScripts,
+              QStringList{"document.execCommand('insertText', false, \"q\");"});
+    EXPECT_FALSE(harness.fake->controller()->focusCalls.empty());
+
+    harness.viewCall(1, "enableZoom", {{"enabled", false}});
+    harness.viewCall(1, "pointerEvent",
+                     {{"kind", "down"},
+                      {"button", 2},
+                      {"buttons", 2},
+                      {"x", 4.6},
+                      {"y", 5},
+                      {"shift", false},
+                      {"control", false}});
+    harness.viewCall(1, "pointerEvent",
+                     {{"kind", "wheel"}, {"deltaY", 30.0}, {"shift", false}, {"control", true}});
+    const auto &mouse = harness.fake->controller()->mouse;
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(mouse[0].button, Qt::RightButton);
+    EXPECT_EQ(mouse[0].position, QPointF(5, 5));
+    EXPECT_EQ(mouse[1].wheelDelta, QPoint(0, 30));
+    EXPECT_EQ(mouse[1].modifiers, Qt::KeyboardModifiers());
+}
+
+TEST_F(WebViewInstanceTest, TheContextMenuRunsTheChosenCommandAndNeverShowsForAHiddenView)
+{
+    auto &handler = harness.fake->controller()->contextMenuHandler;
+    ASSERT_TRUE(handler);
+    std::vector<int> selected;
+    auto request = [&] {
+        browser::ContextMenuRequest menu;
+        using Kind = browser::ContextMenuItem::Kind;
+        menu.items = {{Kind::command, "Back", {}, true, false, 1, {}},
+                      {Kind::separator, {}, {}, true, false, 0, {}},
+                      {Kind::command, "Select all", {}, true, false, 7, {}}};
+        menu.select = [&](int id) { selected.push_back(id); };
+        return menu;
+    };
+    int shown = 0;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        ++shown;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == "Select all") {
+                menu->setActiveAction(action);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+            }
+        }
+    });
+    chooser.start(10);
+
+    harness.viewCall(1, "setVisibility", {{"visible", false}});
+    handler(request());
+    settle();
+    EXPECT_EQ(shown, 0);
+
+    harness.viewCall(1, "setVisibility", {{"visible", true}});
+    handler(request());
+    ASSERT_TRUE(waitUntilFor([&] { return !selected.empty(); }));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(selected, (std::vector<int>{7}));
 }
 
 } // namespace

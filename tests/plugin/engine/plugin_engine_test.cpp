@@ -3,6 +3,10 @@
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/web_engine_test_support.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,6 +21,9 @@ using corvel::testing::ScriptedHttpServer;
 const std::map<QByteArray, QByteArray> pages = {
     {"/one", "<title>one</title><a id=l href=\"/two\">next</a>"},
     {"/two", "<title>two</title>"},
+    {"/link", "<title>link</title><body style=\"margin:0\"><a id=l href=\"/two\" "
+              "style=\"display:block;width:100%;height:300px;background:#00ff00\">go</a></body>"},
+    {"/field", "<title>field</title><input id=t><p id=p>Some words to select.</p>"},
     {"/form", "<title>form</title><form id=f method=post action=\"/submitted\">"
               "<input name=k value=v></form>"},
     {"/submitted", "<title>submitted</title>"},
@@ -206,6 +213,87 @@ TEST_F(PluginEngineTest, ChannelMessagesPermissionsAndNewWindows)
                       {{"script", "window.open('mailto:a@b.test'); window.open('/two');"}});
     ASSERT_TRUE(finished(page("/two")));
     EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue(page("/two")));
+}
+
+TEST_F(PluginEngineTest, FramesFollowTheSizeAndInputReachesThePage)
+{
+    const std::int64_t texture = harness->create(1);
+    ASSERT_TRUE(harness->waitFor([&] { return harness->lastEvent("onViewCreated"); }));
+    engine::TextureRegistrar &textures = harness->textures();
+    auto frameIs = [&](QSize size, QRgb centre) {
+        const QImage frame = textures.frame(texture);
+        return frame.size() == size &&
+               frame.pixelColor(size.width() / 2, size.height() / 2).rgba() == centre;
+    };
+
+    harness->viewCall(1, "setSize", {{"width", 200}, {"height", 120}, {"scaleFactor", 1.0}});
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString",
+                      {{"html", "<body style=\"margin:0;background:#0000ff\"></body>"}});
+    ASSERT_TRUE(harness->waitFor([&] { return harness->lastEvent("onPageFinished"); }));
+    ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(200, 120), qRgb(0, 0, 255)); }))
+        << "frame " << textures.frame(texture).width() << "x" << textures.frame(texture).height();
+    harness->viewCall(1, "setSize", {{"width", 300}, {"height", 150}, {"scaleFactor", 1.0}});
+    ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(300, 150), qRgb(0, 0, 255)); }));
+
+    // A click on a link navigates; the user clicks what is on screen, so the page is shown first.
+    load(page("/link"));
+    ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(300, 150), qRgb(0, 255, 0)); }))
+        << std::hex << textures.frame(texture).pixel(150, 75);
+    harness->events.clear();
+    for (const char *kind : {"move", "down", "up"})
+        harness->viewCall(1, "pointerEvent",
+                          {{"kind", kind},
+                           {"button", 1},
+                           {"buttons", std::string(kind) == "down" ? 1 : 0},
+                           {"x", 40.0},
+                           {"y", 40.0},
+                           {"shift", false},
+                           {"control", false}});
+    ASSERT_TRUE(finished(page("/two")));
+
+    // Typed text reaches a field through the key scripts.
+    load(page("/field"));
+    harness->viewCall(1, "setFocus", {{"focused", true}});
+    harness->viewCall(1, "runJavaScript", {{"script", "document.getElementById('t').focus()"}});
+    for (const char *letter : {"h", "i"})
+        harness->viewCall(1, "keyEvent",
+                          {{"logicalKey", std::string("Key ") + letter}, {"character", letter}});
+    EXPECT_TRUE(harness->waitFor(
+        [&] { return script("document.getElementById('t').value") == EncodableValue("hi"); }));
+
+    // "Select all" from the context menu selects the page.
+    harness->viewCall(1, "runJavaScript", {{"script", "document.activeElement.blur()"}});
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text().startsWith("Select all", Qt::CaseInsensitive)) {
+                menu->setActiveAction(action);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+                return;
+            }
+        }
+        menu->close();
+    });
+    chooser.start(20);
+    for (const char *kind : {"down", "up"})
+        harness->viewCall(1, "pointerEvent",
+                          {{"kind", kind},
+                           {"button", 2},
+                           {"buttons", std::string(kind) == "down" ? 2 : 0},
+                           {"x", 100.0},
+                           {"y", 60.0},
+                           {"shift", false},
+                           {"control", false}});
+    EXPECT_TRUE(harness->waitFor([&] {
+        const EncodableValue selected = script("String(window.getSelection())");
+        const std::string *text = selected.getIf<std::string>();
+        return text && text->find("Some words to select.") != std::string::npos;
+    }));
 }
 
 } // namespace
