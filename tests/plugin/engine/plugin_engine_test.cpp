@@ -236,6 +236,13 @@ TEST_F(PluginEngineTest, FramesFollowTheSizeAndInputReachesThePage)
     harness->viewCall(1, "setSize", {{"width", 300}, {"height", 150}, {"scaleFactor", 1.0}});
     ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(300, 150), qRgb(0, 0, 255)); }));
 
+    // With a scale of 2 one CSS pixel takes two pixels of the frame.
+    harness->viewCall(1, "setSize", {{"width", 300}, {"height", 150}, {"scaleFactor", 2.0}});
+    EXPECT_TRUE(harness->waitFor(
+        [&] { return script("window.innerWidth") == EncodableValue(std::int64_t(150)); }));
+    EXPECT_EQ(textures.frame(texture).size(), QSize(300, 150));
+    harness->viewCall(1, "setSize", {{"width", 300}, {"height", 150}, {"scaleFactor", 1.0}});
+
     // A click on a link navigates; the user clicks what is on screen, so the page is shown first.
     load(page("/link"));
     ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(300, 150), qRgb(0, 255, 0)); }))
