@@ -150,6 +150,9 @@ inline constexpr std::string_view wheel = "wheel";
 } // namespace pointerKind
 
 // "button": 0 none, 1 primary, 2 secondary, 3 middle. "buttons": a bit set of these.
+// "deltaX", "deltaY" of "wheel": the scroll delta negated, in logical pixels, where the scroll
+// delta points towards the right and the bottom of the page. So deltaY > 0 scrolls up (as a
+// wheel turned away from the user) and deltaX > 0 scrolls left. A wheel notch is 120.
 inline constexpr std::int32_t buttonPrimaryBit = 1;
 inline constexpr std::int32_t buttonSecondaryBit = 2;
 inline constexpr std::int32_t buttonMiddleBit = 4;

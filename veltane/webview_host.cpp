@@ -396,11 +396,17 @@ void WebViewHost::sendPointer(std::string_view kind, int button, int buttons, QP
     pointer.shift = modifiers & Qt::ShiftModifier;
     pointer.control = modifiers & Qt::ControlModifier;
     pointer.alt = modifiers & Qt::AltModifier;
+    m_pointerInside = true;
     m_bridge.sendWindowsPointerEvent(m_params.controllerId, pointer);
 }
 
 void WebViewHost::sendLeave()
 {
+    // Hiding a view under the pointer also makes the toolkit report a leave; the page hears
+    // of it once.
+    if (!m_pointerInside)
+        return;
+    m_pointerInside = false;
     IoWebViewBridge::PointerEvent pointer;
     pointer.kind = pointerKind::leave;
     pointer.x = -1;

@@ -103,6 +103,7 @@ private:
     bool m_visibilityCheckScheduled = false;
     bool m_focusSent = false;
     int m_buttons = 0;
+    bool m_pointerInside = false; // a "leave" is owed once the pointer has shown up
     QPointF m_lastPosition;
     QPointer<QWidget> m_watchedWindow;
 };

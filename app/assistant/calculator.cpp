@@ -2,6 +2,7 @@
 
 #include "app/core/ecma_regex.h"
 #include "app/core/errors.h"
+#include "app/core/white_space.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,11 @@
 namespace corvel {
 
 namespace {
+
+QString trimmed(QStringView text)
+{
+    return trimWhiteSpace(text).toString();
+}
 
 constexpr qsizetype kMaxExpressionLength = 120;
 constexpr double kMaxPowerBase = 1'000'000'000.0;
@@ -26,7 +32,7 @@ constexpr double kMaxPowerExponent = 20.0;
 class Arithmetic
 {
 public:
-    explicit Arithmetic(QStringView text) : m_text(text) {}
+    explicit Arithmetic(const QString &text) : m_text(text) {}
 
     qsizetype position() const { return m_pos; }
 
@@ -109,7 +115,7 @@ private:
         return value;
     }
 
-    QStringView m_text;
+    const QString &m_text;
     qsizetype m_pos = 0;
 };
 
@@ -123,10 +129,10 @@ std::optional<double> calculate(QStringView text)
     static const EcmaRegex allowedCharacters(uR"(^[0-9+*/^().,\s-]+$)");
     static const EcmaRegex whiteSpace(uR"(\s+)");
 
-    const EcmaMatch m = opening.match(ecmaTrimmed(text));
+    const EcmaMatch m = opening.match(trimmed(text));
     if (!m)
         return std::nullopt;
-    QString e = ecmaTrimmed(m.captured(1));
+    QString e = trimmed(m.captured(1));
     e.replace(u'×', u'*').replace(u'÷', u'/');
     if (e.size() > kMaxExpressionLength || !allowedCharacters.test(e))
         return std::nullopt;

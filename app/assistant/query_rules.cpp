@@ -1,12 +1,18 @@
 #include "app/assistant/query_rules.h"
 
 #include "app/core/ecma_regex.h"
+#include "app/core/white_space.h"
 
 #include <QHash>
 
 namespace corvel {
 
 namespace {
+
+QString trimmed(QStringView text)
+{
+    return trimWhiteSpace(text).toString();
+}
 
 using Flag = EcmaRegex::Flag;
 constexpr EcmaRegex::Flags kIgnoreCase = Flag::CaseInsensitive;
@@ -47,7 +53,7 @@ QString referenceQuestion(QStringView text)
     static const EcmaRegex canYouTell(
         uR"(^(?:а\s+)?(?:ты\s+)?(?:можешь|можете)\s+(?:мне\s+)?рассказать\s*[,: ]+)", kIgnoreCase);
 
-    const QString t = ecmaTrimmed(text);
+    const QString t = trimmed(text);
     if (const EcmaMatch m = whoIs.match(t))
         return QStringLiteral("Кто ") + m.captured(2).toLower() + u' ' + m.captured(1) + u'?';
     if (const EcmaMatch m = whatIs.match(t))
@@ -72,7 +78,7 @@ QString wikipediaQuery(QStringView text)
     QString r = opening.replaceFirst(q);
     r = creatorTail.replaceFirst(r);
     r = finalMarks.replaceFirst(r);
-    r = ecmaTrimmed(asPlanet.replaceFirst(r));
+    r = trimmed(asPlanet.replaceFirst(r));
     if (sberBank.test(r))
         return QStringLiteral("Сбербанк");
     return r.isEmpty() ? q : r;
@@ -83,7 +89,7 @@ bool hasSearchTopic(QStringView text)
     static const EcmaRegex bareFollowUp(
         uR"(^(?:(?:а\s+|что,?\s+)?если|(?:так\s+)?что (?:же )?это такое|давай|и что|а дальше|what if|go ahead)[?!.…\s]*$)",
         kIgnoreCase);
-    return !bareFollowUp.test(ecmaTrimmed(text));
+    return !bareFollowUp.test(trimmed(text));
 }
 
 bool canAutoSearch(QStringView text)
@@ -107,7 +113,7 @@ std::optional<QString> referenceFallbackQuery(QStringView text)
     const EcmaMatch m = explainRequest.match(q);
     if (!m)
         return std::nullopt;
-    const QString topic = ecmaTrimmed(finalMarks.replaceFirst(m.captured(1)));
+    const QString topic = trimmed(finalMarks.replaceFirst(m.captured(1)));
     if (!allowsAutomaticTopic(topic))
         return std::nullopt;
     return topic;
@@ -126,7 +132,7 @@ std::optional<QString> codingReferenceQuery(QStringView text)
         uR"((?:[?!.]?\s*(?:$|[,:])))",
         kIgnoreCase);
 
-    if (!codeRequest.test(ecmaTrimmed(text)))
+    if (!codeRequest.test(trimmed(text)))
         return std::nullopt;
     const EcmaMatch m = libraryName.match(text);
     if (!m)
@@ -144,7 +150,7 @@ QString restoreRussianLayout(const QString &text)
     static constexpr QStringView russianKeys = u"йцукенгшщзхъфывапролджэячсмитьбю";
     static_assert(latinKeys.size() == russianKeys.size());
 
-    const QString t = ecmaTrimmed(text);
+    const QString t = trimmed(text);
     if (!latinKeysOnly.test(t))
         return text;
     QString retyped = t.toLower();

@@ -1,7 +1,7 @@
 #include "app/assistant/reference_fetcher.h"
 
-#include "app/core/ecma_regex.h"
 #include "app/core/errors.h"
+#include "app/core/utf8_text.h"
 
 #include <QStringDecoder>
 
@@ -37,7 +37,8 @@ Json decodeMediaWikiBody(const QByteArray &body)
 QString percentEncoded(QStringView text)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = withoutLoneSurrogates(text).toUtf8();
+    // Lone surrogates go out as U+FFFD.
+    const std::string bytes = utf8::encode(text);
     QString out;
     out.reserve(bytes.size() * 3);
     for (const char byte : bytes) {

@@ -1,9 +1,13 @@
 #include "app/assistant/research.h"
 
 #include "app/assistant/query_rules.h"
+#include "app/assistant/reference_http_fetcher.h"
 #include "app/core/ecma_regex.h"
 #include "app/core/errors.h"
 #include "app/core/reference_hosts.h"
+#include "app/core/utf8_text.h"
+#include "app/core/web_address.h"
+#include "app/core/white_space.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,6 +18,11 @@
 namespace corvel {
 
 namespace {
+
+QString trimmed(QStringView text)
+{
+    return trimWhiteSpace(text).toString();
+}
 
 using namespace Qt::StringLiterals;
 using Flag = EcmaRegex::Flag;
@@ -60,51 +69,35 @@ std::optional<QString> textMember(const Json *value, const std::string &key)
 
 // ---- addresses ----
 
-QString lowerAscii(QStringView text)
-{
-    QString out = text.toString();
-    for (QChar &c : out) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    }
-    return out;
-}
-
-// The host of an https address built by this file, in lower case.
+// The host of an address, in lower case; empty when it has none.
 QString hostOf(QStringView address)
 {
-    const qsizetype start = address.indexOf(u"://");
-    if (start < 0)
-        return {};
-    QStringView rest = address.mid(start + 3);
-    qsizetype end = 0;
-    while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#')
-        ++end;
-    QStringView authority = rest.left(end);
-    const qsizetype at = authority.lastIndexOf(u'@');
-    if (at >= 0)
-        authority = authority.mid(at + 1);
-    const qsizetype colon = authority.lastIndexOf(u':');
-    if (colon >= 0 && !authority.startsWith(u'['))
-        authority = authority.left(colon);
-    return lowerAscii(authority);
+    const std::optional<WebAddress> parsed = WebAddress::parse(address);
+    return parsed ? parsed->host() : QString();
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// text with its %XX escapes decoded as UTF-8; nullopt for a "%" that starts no escape.
 std::optional<QString> percentDecoded(QStringView text)
 {
-    QByteArray bytes;
+    std::string bytes;
+    qsizetype run = 0; // start of the text since the last escape
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'%') {
-            bytes += QString(text[i]).toUtf8();
+        if (text[i] != u'%')
             continue;
-        }
-        if (i + 2 >= text.size() || !isxdigit(text[i + 1].toLatin1()) ||
-            !isxdigit(text[i + 2].toLatin1()))
+        if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]))
             return std::nullopt;
+        bytes += utf8::encode(text.mid(run, i - run));
         bytes += static_cast<char>(text.mid(i + 1, 2).toInt(nullptr, 16));
         i += 2;
+        run = i + 1;
     }
-    return QString::fromUtf8(bytes);
+    bytes += utf8::encode(text.mid(run));
+    return utf8::decode(bytes);
 }
 
 struct ArticleLink
@@ -114,47 +107,22 @@ struct ArticleLink
 };
 
 // The article named by q when q is an https link "/wiki/<title>" to one of the encyclopedia
-// editions; nullopt when q is no address at all. Any other address is refused.
+// editions; nullopt when q is not an address with a scheme. Any other address is refused.
 std::optional<ArticleLink> articleLink(const QString &q)
 {
-    static const EcmaRegex scheme(uR"(^([a-zA-Z][a-zA-Z0-9+.\-]*):)");
-    const EcmaMatch m = scheme.match(q);
-    if (!m)
+    const std::optional<WebAddress> address = WebAddress::parse(q);
+    if (!address || address->scheme().isEmpty())
         return std::nullopt;
     const auto refuse = [] {
         return FormatError("This search tool opens Wikipedia articles only");
     };
-    if (lowerAscii(m.captured(1)) != u"https")
+    const QString &host = address->host();
+    if (address->scheme() != u"https" || !address->hasAuthority() || address->hasUserInfo() ||
+        (host != reference_hosts::encyclopediaRu && host != reference_hosts::encyclopediaEn))
         throw refuse();
-    QStringView rest = QStringView(q).mid(m.capturedEnd());
-    if (!rest.startsWith(u"//"))
-        throw refuse();
-    rest = rest.mid(2);
-    qsizetype authorityEnd = 0;
-    while (authorityEnd < rest.size() && rest[authorityEnd] != u'/' && rest[authorityEnd] != u'?' &&
-           rest[authorityEnd] != u'#')
-        ++authorityEnd;
-    QStringView authority = rest.left(authorityEnd);
-    if (authority.contains(u'@') || authority.startsWith(u'['))
-        throw refuse();
-    const qsizetype colon = authority.indexOf(u':');
-    if (colon >= 0) {
-        const QStringView port = authority.mid(colon + 1);
-        if (!std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit(); }))
-            throw refuse();
-        authority = authority.left(colon);
-    }
-    const QString host = lowerAscii(authority);
-    if (host != reference_hosts::encyclopediaRu && host != reference_hosts::encyclopediaEn)
-        throw refuse();
-    QStringView path = rest.mid(authorityEnd);
-    const qsizetype pathEnd =
-        std::min<qsizetype>(path.indexOf(u'?') < 0 ? path.size() : path.indexOf(u'?'),
-                            path.indexOf(u'#') < 0 ? path.size() : path.indexOf(u'#'));
-    path = path.left(pathEnd);
-    if (!path.startsWith(u'/'))
-        throw refuse();
-    const QList<QStringView> segments = path.mid(1).split(u'/');
+    const QString &path = address->path();
+    const QList<QStringView> segments =
+        path.startsWith(u'/') ? QStringView(path).mid(1).split(u'/') : QList<QStringView>{};
     if (segments.size() != 2 || segments[0] != u"wiki")
         throw refuse();
     const std::optional<QString> title = percentDecoded(segments[1]);
@@ -244,7 +212,7 @@ QCoro::Task<std::optional<QString>> creatorLabel(std::shared_ptr<ReferenceFetche
     if (!label)
         label = member(labels, "en");
     const std::optional<QString> value = textMember(label, "value");
-    if (!value || value->size() > kMaxLabelLength || ecmaTrimmed(*value).isEmpty())
+    if (!value || value->size() > kMaxLabelLength || trimmed(*value).isEmpty())
         co_return std::nullopt;
     co_return value;
 }
@@ -378,7 +346,7 @@ QCoro::Task<QList<ChatSource>> wikipediaSearch(std::shared_ptr<ReferenceFetcher>
     static const EcmaRegex cyrillic(uR"([А-Яа-яЁё])");
     static const EcmaRegex exactTitle(uR"(^(?:СССР|[a-zA-Z](?:\+\+|#))$)", Flag::CaseInsensitive);
 
-    const QString q = ecmaTrimmed(question);
+    const QString q = trimmed(question);
     if (q.isEmpty() || q.size() > kMaxQueryLength)
         throw FormatError("Invalid query");
     const std::optional<ArticleLink> link = articleLink(q);
@@ -448,7 +416,7 @@ QCoro::Task<QList<ChatSource>> wikipediaSearch(std::shared_ptr<ReferenceFetcher>
         const QString curid = id.is_number_unsigned() ? QString::number(id.get<std::uint64_t>())
                                                       : QString::number(id.get<std::int64_t>());
         source.url = httpsAddress(host, u"/w/index.php", {{u"curid"_s, curid}});
-        source.extract = ecmaTrimmed(textMember(&page, "extract").value_or(QString()));
+        source.extract = trimmed(textMember(&page, "extract").value_or(QString()));
         source.wikibaseItem = textMember(member(page, "pageprops"), "wikibase_item");
         sources.append(source);
     }
@@ -471,7 +439,7 @@ ResearchAnswer summarizeSearch(QStringView question, const QList<ChatSource> &al
     };
     std::vector<Candidate> candidates;
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        const QString extract = ecmaTrimmed(sources[i].extract);
+        const QString extract = trimmed(sources[i].extract);
         if (extract.isEmpty())
             continue;
         for (const QString &sentence :
@@ -531,7 +499,7 @@ QCoro::Task<ResearchAnswer> researchAnswer(std::shared_ptr<ReferenceFetcher> fet
         co_return ResearchAnswer{};
 
     if (!person) {
-        if (libraryName.test(ecmaTrimmed(question))) {
+        if (libraryName.test(trimmed(question))) {
             ResearchAnswer summary = summarizeSearch(question, sources);
             if (!summary.text.isEmpty())
                 co_return summary;
@@ -560,6 +528,13 @@ QCoro::Task<ResearchAnswer> researchAnswer(std::shared_ptr<ReferenceFetcher> fet
             co_return *entity;
     }
     co_return ResearchAnswer{};
+}
+
+ResearchFunction networkResearch()
+{
+    return [fetcher = std::make_shared<ReferenceHttpFetcher>()](QString question) {
+        return researchAnswer(fetcher, std::move(question));
+    };
 }
 
 } // namespace corvel

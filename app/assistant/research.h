@@ -5,14 +5,15 @@
 // labels). The requests of one answer run one after another, each through the fetcher; the
 // functions hold no state of their own, so answers never share anything.
 
-#include "app/assistant/pending_chat_source.h"
 #include "app/assistant/reference_fetcher.h"
+#include "app/core/workspace.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,11 @@ struct ResearchAnswer
 // summary of the search.
 QCoro::Task<ResearchAnswer> researchAnswer(std::shared_ptr<ReferenceFetcher> fetcher,
                                            QString question);
+
+// The research entry the shell keeps: researchAnswer over the network, a fresh client per
+// request.
+using ResearchFunction = std::function<QCoro::Task<ResearchAnswer>(QString question)>;
+ResearchFunction networkResearch();
 
 // At most 6 encyclopedia articles for question, best first. Throws FormatError ("Invalid
 // query", "This search tool opens Wikipedia articles only") and the request's failures.

@@ -430,12 +430,33 @@ QString EcmaRegex::translate(QStringView pattern, Flags flags)
     return Translator(pattern, flags).run();
 }
 
-EcmaMatch EcmaRegex::run(QStringView subject, qsizetype from, bool anchored) const
+namespace {
+
+bool hasLoneSurrogate(const QString &text)
 {
-    if (!m_regex.isValid() || from < 0 || from > subject.size())
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// The subject PCRE2 can take: the text itself (shared, not copied) when it is valid UTF-16.
+QString cleanSubject(const QString &text)
+{
+    return hasLoneSurrogate(text) ? withoutLoneSurrogates(text) : text;
+}
+
+} // namespace
+
+EcmaMatch EcmaRegex::run(const QString &original, const QString &clean, qsizetype from,
+                         bool anchored) const
+{
+    if (!m_regex.isValid() || from < 0 || from > clean.size())
         return {};
-    QString original = subject.toString();
-    const QString clean = withoutLoneSurrogates(subject);
     // The cleaned text is valid UTF-16, so PCRE2 need not check it again.
     QRegularExpression::MatchOptions options =
         QRegularExpression::DontCheckSubjectStringMatchOption;
@@ -444,26 +465,43 @@ EcmaMatch EcmaRegex::run(QStringView subject, qsizetype from, bool anchored) con
     if (from > 0 && from < clean.size() && clean[from].isLowSurrogate() &&
         clean[from - 1].isHighSurrogate())
         ++from; // never start inside a surrogate pair
-    return EcmaMatch(std::move(original),
+    return EcmaMatch(original,
                      m_regex.match(clean, from, QRegularExpression::NormalMatch, options));
 }
 
+EcmaMatch EcmaRegex::run(const QString &subject, qsizetype from, bool anchored) const
+{
+    return run(subject, cleanSubject(subject), from, anchored);
+}
+
 EcmaMatch EcmaRegex::match(QStringView subject, qsizetype from) const
+{
+    return run(subject.toString(), from, false);
+}
+
+EcmaMatch EcmaRegex::match(const QString &subject, qsizetype from) const
 {
     return run(subject, from, false);
 }
 
 EcmaMatch EcmaRegex::matchAt(QStringView subject, qsizetype position) const
 {
+    return run(subject.toString(), position, true);
+}
+
+EcmaMatch EcmaRegex::matchAt(const QString &subject, qsizetype position) const
+{
     return run(subject, position, true);
 }
 
-QList<EcmaMatch> EcmaRegex::matchAll(QStringView subject) const
+QList<EcmaMatch> EcmaRegex::matchAll(QStringView subjectView) const
 {
+    const QString subject = subjectView.toString();
+    const QString clean = cleanSubject(subject);
     QList<EcmaMatch> matches;
     qsizetype from = 0;
     while (from <= subject.size()) {
-        EcmaMatch m = run(subject, from, false);
+        EcmaMatch m = run(subject, clean, from, false);
         if (!m)
             break;
         const qsizetype end = m.capturedEnd();
@@ -516,40 +554,6 @@ QList<QString> EcmaRegex::split(QStringView subject) const
     }
     pieces.append(subject.mid(last).toString());
     return pieces;
-}
-
-bool isEcmaWhiteSpace(char16_t c)
-{
-    switch (c) {
-    case 0x09:
-    case 0x0a:
-    case 0x0b:
-    case 0x0c:
-    case 0x0d:
-    case 0x20:
-    case 0xa0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202f:
-    case 0x205f:
-    case 0x3000:
-    case 0xfeff:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200a;
-    }
-}
-
-QString ecmaTrimmed(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isEcmaWhiteSpace(text[start].unicode()))
-        ++start;
-    while (end > start && isEcmaWhiteSpace(text[end - 1].unicode()))
-        --end;
-    return text.mid(start, end - start).toString();
 }
 
 QString withoutLoneSurrogates(QStringView text)

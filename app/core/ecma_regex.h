@@ -7,7 +7,7 @@
 // - "^" and "$" are the start and end of input ("$" never matches before a final line
 //   break); with Multiline they also match at line terminators;
 // - "." excludes the four line terminators (LF, CR, U+2028, U+2029) unless DotAll is set;
-// - "\s" is the ECMAScript white-space set (it includes U+00A0, U+FEFF and the Zs spaces);
+// - "\s" is the ECMAScript white-space set of white_space.h (U+00A0, U+FEFF, the Zs spaces);
 // - "\b", "\w" and "\d" stay ASCII;
 // - "\p{..}" is a Unicode property only with Unicode; without it "\p" is the letter p;
 // - case-insensitive matching folds non-ASCII letters too (Cyrillic included).
@@ -16,7 +16,8 @@
 // original text and captured texts are cut from the original text.
 // Known difference: repeat counts and "." count code points, so a character outside the
 // Basic Multilingual Plane is one character to a quantifier (a script engine without the
-// Unicode flag counts it as two).
+// Unicode flag counts it as two); and case-insensitive matching also folds the Kelvin sign and
+// the long s onto "k" and "s", which a script engine does only in Unicode mode.
 
 #include <QFlags>
 #include <QList>
@@ -78,10 +79,14 @@ public:
 
     // Whether the pattern matches anywhere in subject.
     bool test(QStringView subject) const { return match(subject).hasMatch(); }
-    // The first match that starts at or after from.
+    bool test(const QString &subject) const { return match(subject).hasMatch(); }
+    // The first match that starts at or after from. The QString forms share the subject
+    // instead of copying it.
     EcmaMatch match(QStringView subject, qsizetype from = 0) const;
+    EcmaMatch match(const QString &subject, qsizetype from = 0) const;
     // A match that starts exactly at position (a sticky match).
     EcmaMatch matchAt(QStringView subject, qsizetype position) const;
+    EcmaMatch matchAt(const QString &subject, qsizetype position) const;
     // Every match from left to right, without overlaps; after an empty match the search goes
     // on one character further.
     QList<EcmaMatch> matchAll(QStringView subject) const;
@@ -97,17 +102,16 @@ public:
     static QString translate(QStringView pattern, Flags flags);
 
 private:
-    EcmaMatch run(QStringView subject, qsizetype from, bool anchored) const;
+    // original is the text as given, clean the same text without lone surrogates.
+    EcmaMatch run(const QString &original, const QString &clean, qsizetype from,
+                  bool anchored) const;
+    EcmaMatch run(const QString &subject, qsizetype from, bool anchored) const;
 
     QRegularExpression m_regex;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaRegex::Flags)
 
-// Whether c belongs to the ECMAScript white-space set (WhiteSpace and LineTerminator).
-bool isEcmaWhiteSpace(char16_t c);
-// text without leading and trailing ECMAScript white space.
-QString ecmaTrimmed(QStringView text);
 // text with every lone surrogate replaced by U+FFFD; same length.
 QString withoutLoneSurrogates(QStringView text);
 

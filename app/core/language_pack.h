@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -30,6 +31,7 @@ public:
     PackStrings() = default;
     // A key given twice keeps its first position and its last value, as a JSON object does.
     explicit PackStrings(const std::vector<Entry> &entries);
+    PackStrings(std::initializer_list<Entry> entries) : PackStrings(std::vector<Entry>(entries)) {}
 
     // The translation of a source text, or nullptr.
     const QString *find(const QString &source) const;

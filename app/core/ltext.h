@@ -8,6 +8,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 
 namespace corvel {
 
@@ -29,6 +31,26 @@ public:
         retranslate();
     }
 
+    // Anything but Qt::ElideNone keeps the text on one line and cuts it with an ellipsis
+    // where the label is too narrow.
+    Qt::TextElideMode elideMode() const { return m_elide; }
+    void setElideMode(Qt::TextElideMode mode)
+    {
+        m_elide = mode;
+        if (mode != Qt::ElideNone)
+            setWordWrap(false);
+        updateGeometry();
+        update();
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        if (m_elide == Qt::ElideNone)
+            return QLabel::minimumSizeHint();
+        const QSize hint = QLabel::minimumSizeHint();
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…")), hint.height()};
+    }
+
 protected:
     void changeEvent(QEvent *event) override
     {
@@ -37,10 +59,25 @@ protected:
         QLabel::changeEvent(event);
     }
 
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_elide == Qt::ElideNone) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const QString shown = fontMetrics().elidedText(text(), m_elide, area.width());
+        style()->drawItemText(&painter, area,
+                              int(QStyle::visualAlignment(layoutDirection(), alignment())),
+                              palette(), isEnabled(), shown, foregroundRole());
+    }
+
 private:
     void retranslate() { setText(TranslationContext::tr(m_source)); }
 
     QString m_source;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
 };
 
 } // namespace corvel

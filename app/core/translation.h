@@ -20,7 +20,8 @@ constexpr const char *trNoop(const char *source)
 }
 
 // Translates from a current pack, then from the fallback pack; for the source language ("ru")
-// it gives nothing, so Qt shows the source text.
+// it gives nothing, so Qt shows the source text. Packs change and texts are looked up on the
+// UI thread only.
 class PackTranslator : public QTranslator
 {
     Q_OBJECT
@@ -48,8 +49,9 @@ private:
 };
 
 // Carries the current language to every view: while it exists its translator is installed
-// in the application. A new language sends QEvent::LanguageChange to every widget and sets
-// the layout direction; a new fallback alone changes no widget.
+// in the application (one scope at a time; the newest one is in force). A new language
+// sends QEvent::LanguageChange to every widget and sets the layout direction; a new fallback
+// alone changes no widget.
 class LanguageScope : public QObject
 {
     Q_OBJECT

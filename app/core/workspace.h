@@ -1,14 +1,18 @@
 #pragma once
 
-// The workspace document: every piece of state the application keeps, as immutable values.
+// The workspace document: all the state the application keeps, as immutable values.
 // A change is a new value made with copyWith; the shell saves the whole new Workspace before
 // it replaces the one in memory. The JSON form is written by toJson and read by fromJson
 // (workspace_json.cpp); its key order and number forms are part of the stored format.
 
-#include "app/assistant/tamso/reply_style.h"
+#include "app/core/reply_style.h"
+#include "app/core/app_enums.h"
+#include "app/core/browser_data.h"
+#include "app/core/corvel_theme.h"
 #include "app/core/errors.h"
+#include "app/core/language_pack.h"
+#include "app/core/search_provider.h"
 #include "app/core/utc_time.h"
-#include "app/core/workspace_pending_types.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +21,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace corvel {
 
@@ -236,6 +241,9 @@ struct Workspace
     // a missing or mistyped field, and whatever the language pack reader throws.
     static Workspace fromJson(const Json &value);
     Json toJson() const;
+    // The compact text of toJson(), byte for byte, written without building the JSON tree
+    // first; this is what the store saves, many times a session, for large histories.
+    std::string toJsonText() const;
 
     friend bool operator==(const Workspace &, const Workspace &) = default;
 };

@@ -7,25 +7,27 @@
 
 #include "app/core/workspace.h"
 
+#include "app/core/reference_hosts.h"
+#include "app/core/utf8_text.h"
+#include "app/core/web_address.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvel {
 
 namespace {
 
-// Hosts a stored source may point at: the two encyclopedia editions and the knowledge base
-// that the research tools query, and the space agency's site. Compared exactly.
-constexpr std::array<const char16_t *, 4> kReferenceHosts = {
-    u"ru.wikipedia.org", u"en.wikipedia.org", u"www.wikidata.org", u"www.nasa.gov"};
-
 constexpr std::array<const char *, 4> kRoleNames = {"user", "assistant", "research", "calculation"};
 
-std::string utf8(const QString &text)
+// Unpaired surrogates become U+FFFD, so every text can be written.
+std::string toUtf8Text(const QString &text)
 {
-    return text.toStdString();
+    return utf8::encode(text);
 }
 
 QString qtext(const Json &value)
@@ -153,7 +155,7 @@ double clampedReal(const Json &object, const char *key, double fallback, double 
 
 Json optionalText(const std::optional<QString> &value)
 {
-    return value ? Json(utf8(*value)) : Json(nullptr);
+    return value ? Json(toUtf8Text(*value)) : Json(nullptr);
 }
 
 } // namespace
@@ -169,11 +171,12 @@ std::optional<ChatSource> ChatSource::parse(const Json &value)
     if (title == value.end() || !title->is_string() || url == value.end() || !url->is_string())
         return std::nullopt;
     const QString address = qtext(*url);
-    const auto authority = pending::parseAuthority(address);
-    if (!authority || authority->scheme != u"https" || authority->hasUserInfo)
+    const auto authority = WebAddress::parse(address);
+    if (!authority || authority->scheme() != u"https" || !authority->hasAuthority() ||
+        authority->hasUserInfo())
         return std::nullopt;
-    if (std::none_of(kReferenceHosts.begin(), kReferenceHosts.end(),
-                     [&](const char16_t *host) { return authority->host == QStringView(host); }))
+    const auto &hosts = reference_hosts::allowed;
+    if (std::find(hosts.begin(), hosts.end(), authority->host()) == hosts.end())
         return std::nullopt;
     ChatSource source;
     source.title = qtext(*title);
@@ -187,9 +190,9 @@ std::optional<ChatSource> ChatSource::parse(const Json &value)
 Json ChatSource::toJson() const
 {
     Json out = Json::object();
-    out["title"] = utf8(title);
-    out["url"] = utf8(url);
-    out["extract"] = utf8(extract);
+    out["title"] = toUtf8Text(title);
+    out["url"] = toUtf8Text(url);
+    out["extract"] = toUtf8Text(extract);
     return out;
 }
 
@@ -232,12 +235,12 @@ Message Message::fromJson(const Json &value)
 Json Message::toJson() const
 {
     Json out = Json::object();
-    out["text"] = utf8(text);
+    out["text"] = toUtf8Text(text);
     Json ids = Json::array();
     for (const QString &id : fileIds)
-        ids.push_back(utf8(id));
+        ids.push_back(toUtf8Text(id));
     out["fileIds"] = std::move(ids);
-    out["sentAt"] = utf8(sentAt.toIsoString());
+    out["sentAt"] = toUtf8Text(sentAt.toIsoString());
     if (role != MessageRole::user)
         out["role"] = kRoleNames[static_cast<std::size_t>(role)];
     if (isModelInfo)
@@ -266,8 +269,8 @@ Chat Chat::fromJson(const Json &value)
 Json Chat::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["title"] = utf8(title);
+    out["id"] = toUtf8Text(id);
+    out["title"] = toUtf8Text(title);
     out["messages"] = recordsJson(messages);
     out["favorite"] = favorite;
     out["archived"] = archived;
@@ -288,8 +291,8 @@ ChatFolder ChatFolder::fromJson(const Json &value)
 Json ChatFolder::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["name"] = utf8(name);
+    out["id"] = toUtf8Text(id);
+    out["name"] = toUtf8Text(name);
     out["parentId"] = optionalText(parentId);
     return out;
 }
@@ -304,9 +307,9 @@ Project Project::fromJson(const Json &value)
 Json Project::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["name"] = utf8(name);
-    out["description"] = utf8(description);
+    out["id"] = toUtf8Text(id);
+    out["name"] = toUtf8Text(name);
+    out["description"] = toUtf8Text(description);
     return out;
 }
 
@@ -336,13 +339,13 @@ LibraryFile LibraryFile::fromJson(const Json &value)
 Json LibraryFile::toJson() const
 {
     Json out = Json::object();
-    out["id"] = utf8(id);
-    out["name"] = utf8(name);
+    out["id"] = toUtf8Text(id);
+    out["name"] = toUtf8Text(name);
     out["size"] = size;
     if (format)
-        out["format"] = utf8(*format);
+        out["format"] = toUtf8Text(*format);
     if (addedAt)
-        out["addedAt"] = utf8(addedAt->toIsoString());
+        out["addedAt"] = toUtf8Text(addedAt->toIsoString());
     return out;
 }
 
@@ -432,17 +435,17 @@ Json Workspace::toJson() const
     out["folders"] = recordsJson(folders);
     out["projects"] = recordsJson(projects);
     out["files"] = recordsJson(files);
-    out["name"] = utf8(name);
+    out["name"] = toUtf8Text(name);
     out["avatar"] = optionalText(avatar);
     out["welcomed"] = welcomed;
     out["reduceMotion"] = reduceMotion;
     out["largeText"] = largeText;
-    out["theme"] = memberName(theme);
+    out["theme"] = std::string(storedName(theme));
     out["language"] = language.toJson();
     out["installedLanguages"] = recordsJson(installedLanguages);
     out["zoom"] = zoom;
-    out["workspaceSidebar"] = memberName(workspaceSidebar);
-    out["searchProvider"] = memberName(searchProvider);
+    out["workspaceSidebar"] = std::string(storedName(workspaceSidebar));
+    out["searchProvider"] = std::string(storedName(searchProvider));
     out["sidebarWidth"] = sidebarWidth;
     out["browserFraction"] = browserFraction;
     out["profileConfigured"] = profileConfigured;
@@ -450,19 +453,331 @@ Json Workspace::toJson() const
         out["hoverSidebar"] = *hoverSidebar;
     out["sidebarTips"] = sidebarTips;
     if (chatPaneMode)
-        out["chatPaneMode"] = memberName(*chatPaneMode);
-    out["chatWithBrowserPane"] = memberName(chatWithBrowserPane);
-    out["tabsPaneMode"] = memberName(tabsPaneMode);
+        out["chatPaneMode"] = std::string(storedName(*chatPaneMode));
+    out["chatWithBrowserPane"] = std::string(storedName(chatWithBrowserPane));
+    out["tabsPaneMode"] = std::string(storedName(tabsPaneMode));
     out["navigationAtBottom"] = navigationAtBottom;
     out["showBackdrop"] = showBackdrop;
     out["animateNavigation"] = animateNavigation;
     out["animateBrowser"] = animateBrowser;
     out["tamsoEnabled"] = useTamso;
     out["tamsoAutoSearch"] = tamsoAutoSearch;
-    out["replyStyle"] = memberName(replyStyle);
+    out["replyStyle"] = std::string(storedName(replyStyle));
     out["navigationSize"] = navigationSize;
     out["navigationSwipe"] = navigationSwipe;
     out["browser"] = browser.toJson();
+    return out;
+}
+
+// ---- Direct text writer ----
+
+namespace {
+
+// Writes compact JSON exactly as nlohmann's dump() does: the same escapes (short forms for
+// \b \t \n \f \r, lower-case \u00xx for the other control characters), raw UTF-8 otherwise.
+class TextWriter
+{
+public:
+    explicit TextWriter(std::string &out) : m_out(out) {}
+
+    void beginObject()
+    {
+        separate();
+        m_out += '{';
+        m_first.push_back(true);
+    }
+    void endObject()
+    {
+        m_out += '}';
+        m_first.pop_back();
+    }
+    void beginArray()
+    {
+        separate();
+        m_out += '[';
+        m_first.push_back(true);
+    }
+    void endArray()
+    {
+        m_out += ']';
+        m_first.pop_back();
+    }
+    void key(std::string_view name)
+    {
+        separate();
+        m_out += '"';
+        m_out += name; // keys are plain ASCII names
+        m_out += "\":";
+        m_afterKey = true;
+    }
+    void string(const QString &text)
+    {
+        separate();
+        m_out += '"';
+        bool ascii = true;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            for (const QChar c : text)
+                escaped(static_cast<unsigned char>(c.unicode()));
+        } else {
+            const std::string bytes = utf8::encode(text);
+            for (const char c : bytes)
+                escaped(static_cast<unsigned char>(c));
+        }
+        m_out += '"';
+    }
+    void boolean(bool value)
+    {
+        separate();
+        m_out += value ? "true" : "false";
+    }
+    void null()
+    {
+        separate();
+        m_out += "null";
+    }
+    void integer(std::int64_t value)
+    {
+        separate();
+        m_out += std::to_string(value);
+    }
+    void raw(const std::string &json)
+    {
+        separate();
+        m_out += json;
+    }
+    void optionalString(const std::optional<QString> &value)
+    {
+        if (value)
+            string(*value);
+        else
+            null();
+    }
+
+private:
+    void separate()
+    {
+        if (m_afterKey) {
+            m_afterKey = false;
+            return;
+        }
+        if (m_first.empty())
+            return;
+        if (!m_first.back())
+            m_out += ',';
+        m_first.back() = false;
+    }
+    void escaped(unsigned char c)
+    {
+        switch (c) {
+        case '"':
+            m_out += "\\\"";
+            return;
+        case '\\':
+            m_out += "\\\\";
+            return;
+        case '\b':
+            m_out += "\\b";
+            return;
+        case '\f':
+            m_out += "\\f";
+            return;
+        case '\n':
+            m_out += "\\n";
+            return;
+        case '\r':
+            m_out += "\\r";
+            return;
+        case '\t':
+            m_out += "\\t";
+            return;
+        default:
+            break;
+        }
+        if (c < 0x20) {
+            static constexpr char hex[] = "0123456789abcdef";
+            m_out += "\\u00";
+            m_out += hex[c >> 4];
+            m_out += hex[c & 0xF];
+            return;
+        }
+        m_out += static_cast<char>(c);
+    }
+
+    std::string &m_out;
+    std::vector<bool> m_first;
+    bool m_afterKey = false;
+};
+
+void write(TextWriter &w, const ChatSource &s)
+{
+    w.beginObject();
+    w.key("title");
+    w.string(s.title);
+    w.key("url");
+    w.string(s.url);
+    w.key("extract");
+    w.string(s.extract);
+    w.endObject();
+}
+
+void write(TextWriter &w, const Message &m)
+{
+    w.beginObject();
+    w.key("text");
+    w.string(m.text);
+    w.key("fileIds");
+    w.beginArray();
+    for (const QString &id : m.fileIds)
+        w.string(id);
+    w.endArray();
+    w.key("sentAt");
+    w.string(m.sentAt.toIsoString());
+    if (m.role != MessageRole::user) {
+        w.key("role");
+        w.raw(std::string("\"") + kRoleNames[static_cast<std::size_t>(m.role)] + '"');
+    }
+    if (m.isModelInfo) {
+        w.key("isModelInfo");
+        w.boolean(true);
+    }
+    if (!m.sources.isEmpty()) {
+        w.key("sources");
+        w.beginArray();
+        for (const ChatSource &s : m.sources)
+            write(w, s);
+        w.endArray();
+    }
+    w.endObject();
+}
+
+void write(TextWriter &w, const Chat &c)
+{
+    w.beginObject();
+    w.key("id");
+    w.string(c.id);
+    w.key("title");
+    w.string(c.title);
+    w.key("messages");
+    w.beginArray();
+    for (const Message &m : c.messages)
+        write(w, m);
+    w.endArray();
+    w.key("favorite");
+    w.boolean(c.favorite);
+    w.key("archived");
+    w.boolean(c.archived);
+    w.key("projectId");
+    w.optionalString(c.projectId);
+    w.key("folderId");
+    w.optionalString(c.folderId);
+    w.endObject();
+}
+
+void write(TextWriter &w, const LibraryFile &f)
+{
+    w.beginObject();
+    w.key("id");
+    w.string(f.id);
+    w.key("name");
+    w.string(f.name);
+    w.key("size");
+    w.integer(f.size);
+    if (f.format) {
+        w.key("format");
+        w.string(*f.format);
+    }
+    if (f.addedAt) {
+        w.key("addedAt");
+        w.string(f.addedAt->toIsoString());
+    }
+    w.endObject();
+}
+
+// Small records go through their own JSON form.
+template <typename Record> void write(TextWriter &w, const Record &r)
+{
+    w.raw(r.toJson().dump());
+}
+
+template <typename Record>
+void writeList(TextWriter &w, std::string_view key, const QList<Record> &list)
+{
+    w.key(key);
+    w.beginArray();
+    for (const Record &r : list)
+        write(w, r);
+    w.endArray();
+}
+
+} // namespace
+
+std::string Workspace::toJsonText() const
+{
+    std::string out;
+    TextWriter w(out);
+    const auto flag = [&w](std::string_view key, bool value) {
+        w.key(key);
+        w.boolean(value);
+    };
+    const auto name = [&w](std::string_view key, std::string_view member) {
+        w.key(key);
+        w.raw(std::string("\"").append(member).append("\""));
+    };
+    const auto real = [&w](std::string_view key, double value) {
+        w.key(key);
+        w.raw(Json(value).dump());
+    };
+    w.beginObject();
+    w.key("schemaVersion");
+    w.integer(1);
+    writeList(w, "chats", chats);
+    writeList(w, "folders", folders);
+    writeList(w, "projects", projects);
+    writeList(w, "files", files);
+    w.key("name");
+    w.string(this->name);
+    w.key("avatar");
+    w.optionalString(avatar);
+    flag("welcomed", welcomed);
+    flag("reduceMotion", reduceMotion);
+    flag("largeText", largeText);
+    name("theme", storedName(theme));
+    w.key("language");
+    w.raw(language.toJson().dump());
+    writeList(w, "installedLanguages", installedLanguages);
+    w.key("zoom");
+    w.integer(zoom);
+    name("workspaceSidebar", storedName(workspaceSidebar));
+    name("searchProvider", storedName(searchProvider));
+    real("sidebarWidth", sidebarWidth);
+    real("browserFraction", browserFraction);
+    flag("profileConfigured", profileConfigured);
+    if (hoverSidebar)
+        flag("hoverSidebar", *hoverSidebar);
+    flag("sidebarTips", sidebarTips);
+    if (chatPaneMode)
+        name("chatPaneMode", storedName(*chatPaneMode));
+    name("chatWithBrowserPane", storedName(chatWithBrowserPane));
+    name("tabsPaneMode", storedName(tabsPaneMode));
+    flag("navigationAtBottom", navigationAtBottom);
+    flag("showBackdrop", showBackdrop);
+    flag("animateNavigation", animateNavigation);
+    flag("animateBrowser", animateBrowser);
+    flag("tamsoEnabled", useTamso);
+    flag("tamsoAutoSearch", tamsoAutoSearch);
+    name("replyStyle", storedName(replyStyle));
+    w.key("navigationSize");
+    w.integer(navigationSize);
+    flag("navigationSwipe", navigationSwipe);
+    w.key("browser");
+    w.raw(browser.toJson().dump());
+    w.endObject();
     return out;
 }
 

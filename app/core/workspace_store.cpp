@@ -1,11 +1,15 @@
 #include "app/core/workspace_store.h"
 
 #include "app/core/ids.h"
+#include "app/core/language_pack.h"
+#include "app/core/white_space.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
 #include <QSemaphore>
+#include <QStringDecoder>
 #include <QThreadPool>
 
 #include <fcntl.h>
@@ -297,8 +301,15 @@ QFuture<WorkspaceStore> WorkspaceStore::configured(const QString &home,
     return runQueued<WorkspaceStore>([home, faults] {
         const QString location = join(home, kLocationName);
         QString redirect;
-        if (statPath(location))
-            redirect = QString::fromUtf8(readWhole(location, kMaxLocationBytes)).trimmed();
+        if (statPath(location)) {
+            const QByteArray bytes = readWhole(location, kMaxLocationBytes);
+            QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decode(bytes);
+            // A mangled path would silently open an empty workspace somewhere else.
+            if (decode.hasError())
+                throw FormatError("Invalid UTF-8");
+            redirect = trimWhiteSpace(text).toString();
+        }
         return WorkspaceStore(redirect.isEmpty() ? home : redirect, home, faults);
     });
 }
@@ -410,16 +421,7 @@ Workspace WorkspaceStore::loadNow() const
     const QString path = join(m_root, kDocumentName);
     if (!statPath(path))
         return Workspace::initial();
-    const QByteArray bytes = readWhole(path, kMaxDocumentBytes);
-    // The parser would skip a byte-order mark silently; the document is plain UTF-8.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        throw FormatError("Invalid workspace document");
-    Json json;
-    try {
-        json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::exception &) {
-        throw FormatError("Invalid workspace document");
-    }
+    const Json json = parseStrictJson(readWhole(path, kMaxDocumentBytes));
     if (!json.is_object())
         throw FormatError("Invalid workspace document");
     Workspace workspace = Workspace::fromJson(json);
@@ -428,7 +430,8 @@ Workspace WorkspaceStore::loadNow() const
 
     // One check per record, run side by side; the load fails with the first failing
     // record's error only after every check has finished.
-    const qsizetype count = workspace.files.size();
+    const QList<LibraryFile> records = workspace.files;
+    const qsizetype count = records.size();
     std::vector<LibraryFile> done(static_cast<std::size_t>(count));
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
     QSemaphore finished;
@@ -436,7 +439,7 @@ Workspace WorkspaceStore::loadNow() const
         QThreadPool::globalInstance()->start([&, i] {
             const auto at = static_cast<std::size_t>(i);
             try {
-                done[at] = completeRecord(workspace.files[i]);
+                done[at] = completeRecord(records.at(i));
             } catch (...) {
                 errors[at] = std::current_exception();
             }
@@ -455,7 +458,7 @@ Workspace WorkspaceStore::loadNow() const
 void WorkspaceStore::saveNow(const Workspace &workspace) const
 {
     makeFolders(m_root);
-    const QByteArray bytes = QByteArray::fromStdString(workspace.toJson().dump());
+    const QByteArray bytes = QByteArray::fromStdString(workspace.toJsonText());
     replaceAtomically(m_root, ".workspace-" + newId() + ".tmp", join(m_root, kDocumentName), bytes,
                       [this](bool writing, const QString &path) {
                           fault(writing ? WorkspaceStoreFaults::Step::writeDocument
@@ -467,7 +470,8 @@ void WorkspaceStore::saveNow(const Workspace &workspace) const
 WorkspaceStore WorkspaceStore::relocateNow(const QString &chosenFolder,
                                            const Workspace &workspace) const
 {
-    const QString target = QFileInfo(join(chosenFolder, kRelocationFolder)).absoluteFilePath();
+    const QString target =
+        QDir::cleanPath(QFileInfo(join(chosenFolder, kRelocationFolder)).absoluteFilePath());
     // The exclusive mkdir is the existence check, so nothing can appear between the two.
     if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
         if (errno == EEXIST)

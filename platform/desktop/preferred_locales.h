@@ -14,6 +14,9 @@ class PreferredLocales
 public:
     virtual ~PreferredLocales() = default;
     virtual QList<LocaleTag> preferredLocales() const = 0;
+    // Called on the owner's thread after the preferred locales changed. An empty function
+    // stops the notices.
+    virtual void setOnChanged(std::function<void()> onChanged) = 0;
 };
 
 // Reads the POSIX locale variables the way gettext does: LANGUAGE is a colon-separated
@@ -29,6 +32,8 @@ public:
     explicit EnvironmentLocales(Lookup lookup);
 
     QList<LocaleTag> preferredLocales() const override;
+    // A process's environment is fixed once it runs, so there is never a notice.
+    void setOnChanged(std::function<void()>) override {}
 
 private:
     Lookup m_lookup;

@@ -108,14 +108,21 @@ QString LoopbackHttpServer::baseAddress() const
 void LoopbackHttpServer::incomingConnection(qintptr descriptor)
 {
     ++m_connections;
-    if (m_transport == Transport::Plain) {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(descriptor);
-        serve(socket);
+    ++m_open;
+    QTcpSocket *plain = nullptr;
+    QSslSocket *tls = nullptr;
+    if (m_transport == Transport::Plain)
+        plain = new QTcpSocket(this);
+    else
+        plain = tls = new QSslSocket(this);
+    plain->setSocketDescriptor(descriptor);
+    connect(plain, &QTcpSocket::disconnected, this, [this] { --m_open; });
+    connect(plain, &QTcpSocket::disconnected, plain, &QObject::deleteLater);
+    if (!tls) {
+        serve(plain);
         return;
     }
-    auto *socket = new QSslSocket(this);
-    socket->setSocketDescriptor(descriptor);
+    QSslSocket *socket = tls;
     if (m_answer.mode == LoopbackAnswer::Mode::NoTlsHandshake)
         return; // holds the connection open and lets the handshake starve
     socket->setLocalCertificate(m_certificate);
@@ -138,7 +145,6 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
         m_requests.append(*request);
         answer(socket);
     });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
 void LoopbackHttpServer::answer(QTcpSocket *socket)

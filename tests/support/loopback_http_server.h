@@ -61,6 +61,8 @@ public:
     QSslCertificate certificate() const { return m_certificate; }
 
     int connectionCount() const { return m_connections; }
+    // Connections the client has not closed yet.
+    int openConnections() const { return m_open; }
     // The request heads received, in order.
     const QList<QByteArray> &requests() const { return m_requests; }
 
@@ -78,6 +80,7 @@ private:
     QSslKey m_key;
     QString m_problem;
     int m_connections = 0;
+    int m_open = 0;
     QList<QByteArray> m_requests;
 };
 

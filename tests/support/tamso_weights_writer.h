@@ -34,7 +34,7 @@ struct TamsoModelSpec
     tamso::TamsoLayout layout() const;
 };
 
-// The header object, keys in the order the training tool writes them.
+// The header object, keys in the order the format lists them.
 nlohmann::ordered_json tamsoHeader(const TamsoModelSpec &spec);
 
 std::vector<float> zeroWeights(const TamsoModelSpec &spec);

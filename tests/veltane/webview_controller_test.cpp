@@ -121,6 +121,17 @@ TEST(WebViewControllerStates, ScenariosSendExactlyTheExpectedCalls)
              drainEvents();
          },
          {"create", "runJavaScript", "reload"}},
+        {"a queued operation that is never answered holds back the rest, not new commands",
+         [](FakeNativeWebView &native, WebViewController &c) {
+             native.script("goBack", Answer::never());
+             c.goBack();
+             c.goForward();
+             buildView(c);
+             drainEvents();
+             c.reload(); // ready now, so it goes out at once
+             drainEvents();
+         },
+         {"create", "goBack", "reload"}},
         {"dispose twice sends one dispose and nothing after it",
          [](FakeNativeWebView &, WebViewController &c) {
              buildView(c);

@@ -73,7 +73,13 @@ private:
     {
         const LinearTask task{m_packed.at(m), m.cols, m.rows, x, tokens, out, outStride};
         const auto fn = m_kernels.linear;
-        m_team.run(m.groups, [&](int begin, int end, int) { fn(task, begin, end); });
+        // Two groups per item fill the kernel's registers for a single token; a matrix with
+        // few groups is shared one group at a time, so that more threads take part.
+        const int groups = m.groups;
+        const int per = groups >= 4 * m_team.size() ? 2 : 1;
+        m_team.run((groups + per - 1) / per, [&](int begin, int end, int) {
+            fn(task, per * begin, std::min(groups, per * end));
+        });
     }
 
     // The normalised vector, stored as float32 and handed on as doubles.

@@ -21,34 +21,45 @@ template <int NT, int NG> CORVEL_AVX512 inline void linearBlock(const LinearTask
     const std::size_t groupSize = std::size_t(packRows) * t.cols;
     const float *base = t.packed + std::size_t(g) * groupSize;
     __m512d acc[NT][NG][2];
+#pragma GCC unroll 16
     for (int a = 0; a < NT; ++a)
+#pragma GCC unroll 16
         for (int b = 0; b < NG; ++b)
+#pragma GCC unroll 16
             for (int v = 0; v < 2; ++v)
                 acc[a][b][v] = _mm512_setzero_pd();
     const double *x = t.x + std::size_t(k) * t.cols;
     for (int j = 0; j < t.cols; ++j) {
         __m512d xs[NT];
+#pragma GCC unroll 16
         for (int a = 0; a < NT; ++a)
             xs[a] = _mm512_set1_pd(x[std::size_t(a) * t.cols + j]);
+#pragma GCC unroll 16
         for (int b = 0; b < NG; ++b) {
             const float *w = base + b * groupSize + std::size_t(j) * packRows;
+#pragma GCC unroll 16
             for (int v = 0; v < 2; ++v) {
                 const __m512d wv = _mm512_cvtps_pd(_mm256_loadu_ps(w + 8 * v));
+#pragma GCC unroll 16
                 for (int a = 0; a < NT; ++a)
                     acc[a][b][v] = _mm512_fmadd_pd(xs[a], wv, acc[a][b][v]);
             }
         }
     }
+#pragma GCC unroll 16
     for (int a = 0; a < NT; ++a) {
+#pragma GCC unroll 16
         for (int b = 0; b < NG; ++b) {
             const int row0 = (g + b) * packRows;
             float *out = t.out + std::size_t(k + a) * t.outStride + row0;
             const int rows = std::min(packRows, t.rows - row0);
             if (rows == packRows) {
+#pragma GCC unroll 16
                 for (int v = 0; v < 2; ++v)
                     _mm256_storeu_ps(out + 8 * v, _mm512_cvtpd_ps(acc[a][b][v]));
             } else {
                 alignas(32) float tmp[packRows];
+#pragma GCC unroll 16
                 for (int v = 0; v < 2; ++v)
                     _mm256_store_ps(tmp + 8 * v, _mm512_cvtpd_ps(acc[a][b][v]));
                 for (int r = 0; r < rows; ++r)
@@ -64,6 +75,8 @@ CORVEL_AVX512 void linear(const LinearTask &t, int groupBegin, int groupEnd)
         int g = groupBegin;
         for (; g + 4 <= groupEnd; g += 4)
             linearBlock<1, 4>(t, g, 0);
+        for (; g + 2 <= groupEnd; g += 2)
+            linearBlock<1, 2>(t, g, 0);
         for (; g < groupEnd; ++g)
             linearBlock<1, 1>(t, g, 0);
         return;
@@ -96,9 +109,11 @@ CORVEL_AVX512 void scores(const float *q, const float *keysT, int context, int d
         for (int c = 0; c < d; ++c) {
             const __m512d qc = _mm512_set1_pd(double(q[c]));
             const float *k = keysT + std::size_t(c) * context + j;
+#pragma GCC unroll 16
             for (int v = 0; v < 4; ++v)
                 acc[v] = _mm512_fmadd_pd(qc, _mm512_cvtps_pd(_mm256_loadu_ps(k + 8 * v)), acc[v]);
         }
+#pragma GCC unroll 16
         for (int v = 0; v < 4; ++v)
             _mm256_storeu_ps(out + j + 8 * v, _mm512_cvtpd_ps(_mm512_mul_pd(s, acc[v])));
     }
@@ -131,9 +146,11 @@ CORVEL_AVX512 void values(const float *e, int count, const float *values, int wi
         for (int j = 0; j < count; ++j) {
             const __m512d ej = _mm512_set1_pd(double(e[j]));
             const float *row = values + std::size_t(j) * width + c0;
+#pragma GCC unroll 16
             for (int v = 0; v < n; ++v)
                 acc[v] = _mm512_fmadd_pd(ej, _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * v)), acc[v]);
         }
+#pragma GCC unroll 16
         for (int v = 0; v < n; ++v)
             _mm256_storeu_ps(out + c0 + 8 * v, _mm512_cvtpd_ps(_mm512_div_pd(acc[v], zv)));
         c0 += 8 * n;

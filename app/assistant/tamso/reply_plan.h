@@ -4,7 +4,7 @@
 // prefix and tokens, the prompt cut to its character limit, the token budget and, on models
 // trained on dialogues, the previous exchange in front of the prompt when it fits.
 
-#include "app/assistant/tamso/reply_style.h"
+#include "app/core/reply_style.h"
 #include "app/assistant/tamso/tamso_generation.h"
 
 #include <optional>

@@ -5,9 +5,16 @@
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/run_task.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace corvel {
 namespace {
@@ -209,6 +216,34 @@ TEST_F(ReferenceTransport, aServerTricklingBytesRunsIntoTheWholeRequestDeadline)
     serve(ScriptedHttpReply::trickle(R"({"a":"xxxxxxxx)", 20ms));
     const auto outcome = get(ReferenceRequestLimits{}.copyWith({}, 400ms));
     EXPECT_TRUE(outcome.failedWith<TimeoutError>()) << outcome.errorMessage();
+}
+
+TEST_F(ReferenceTransport, aConnectionThatIsNotTakenRunsIntoTheConnectionLimit)
+{
+    // A listener whose accept queue is full: the kernel drops further connection attempts,
+    // so connecting hangs until the client's own limit.
+    QTcpServer listener;
+    listener.setListenBacklogSize(0);
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    listener.pauseAccepting();
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(fillers.begin(), fillers.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        });
+    }));
+
+    auto f = std::make_shared<ReferenceHttpFetcher>(
+        ReferenceRequestLimits{}.copyWith(std::chrono::milliseconds(200), 5000ms));
+    f->setEndpointOverride(QStringLiteral("http://127.0.0.1:%1").arg(listener.serverPort()));
+    const auto outcome = runTask(mediaWiki(f, kAddress));
+
+    EXPECT_TRUE(outcome.failedWith<TimeoutError>()) << outcome.errorMessage();
+    EXPECT_EQ(outcome.errorMessage(), "Search connection timed out");
 }
 
 TEST_F(ReferenceTransport, aClosedPortIsANetworkError)

@@ -149,13 +149,6 @@ TEST(EcmaRegex, replaceAndSplit)
     EXPECT_EQ(EcmaRegex(uR"(,)").split(u"a,"), (QList<QString>{u"a"_s, QString()}));
 }
 
-TEST(EcmaRegex, trimmedUsesTheScriptWhiteSpaceSet)
-{
-    EXPECT_EQ(ecmaTrimmed(u"\u00a0\ufeff\u3000 x y\t\u2029"), u"x y"_s);
-    EXPECT_EQ(ecmaTrimmed(u"\u0085x"), u"\u0085x"_s);
-    EXPECT_EQ(ecmaTrimmed(u" \n "), QString());
-}
-
 TEST(EcmaRegex, loneSurrogatesAreReplacedWithoutChangingLength)
 {
     const QString pair = QString(QChar(0xd83d)) + QChar(0xde00);

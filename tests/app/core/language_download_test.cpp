@@ -2,6 +2,8 @@
 #include "app/core/language_pack.h"
 #include "tests/support/loopback_http_server.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QTimer>
@@ -228,6 +230,38 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                "FormatError: Invalid language pack"}),
     [](const testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
+
+// Waits, within a generous bound, for the client to close every connection to the server.
+int openConnectionsAfterClose(const LoopbackHttpServer &server)
+{
+    QDeadlineTimer bound(10s);
+    while (server.openConnections() > 0 && !bound.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return server.openConnections();
+}
+
+TEST_F(LanguageDownload, ConnectionIsDroppedHoweverTheFetchEnds)
+{
+    LoopbackAnswer stalled;
+    stalled.mode = LoopbackAnswer::Mode::Stall;
+    LoopbackAnswer tooLarge = LoopbackAnswer::status(200, {});
+    tooLarge.head.replace("Content-Length: 0", "Content-Length: 524289");
+    tooLarge.mode = LoopbackAnswer::Mode::HeadThenStall;
+    LoopbackAnswer keptAlive = LoopbackAnswer::ok(bytesOf(resource()));
+    keptAlive.head.replace("Connection: close", "Connection: keep-alive");
+    keptAlive.mode = LoopbackAnswer::Mode::HeadThenStall; // the body never comes
+    keptAlive.head.replace("Content-Length:", "X-Length:");
+    keptAlive.head += "Content-Length: 0\r\n"; // a complete, empty answer on a live connection
+
+    m_options.deadline = 800ms;
+    for (const LoopbackAnswer &answer : {stalled, tooLarge, keptAlive}) {
+        m_server.setAnswer(answer);
+        EXPECT_FALSE(fetch().pack.has_value());
+        EXPECT_EQ(openConnectionsAfterClose(m_server), 0);
+    }
+}
 
 TEST_F(LanguageDownload, StalledServerHitsTheDeadline)
 {

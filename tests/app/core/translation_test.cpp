@@ -149,5 +149,18 @@ TEST(LText, ShowsTranslationsAsPlainText)
     EXPECT_EQ(label.text(), QStringLiteral("<b>Chats</b>"));
 }
 
+TEST(LText, ElidingLabelCanShrinkBelowItsText)
+{
+    LText label(QStringLiteral("Чаты и вложенные папки будут перенесены на уровень выше."));
+    const int full = label.fontMetrics().horizontalAdvance(label.text());
+    EXPECT_GE(label.minimumSizeHint().width(), full);
+
+    label.setElideMode(Qt::ElideRight);
+    EXPECT_FALSE(label.wordWrap());
+    EXPECT_LT(label.minimumSizeHint().width(), full / 4);
+    label.resize(label.minimumSizeHint().width() * 3, label.sizeHint().height());
+    EXPECT_FALSE(label.grab().isNull());
+}
+
 } // namespace
 } // namespace corvel

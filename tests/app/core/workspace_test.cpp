@@ -1,5 +1,7 @@
 #include "app/core/workspace.h"
 
+#include "tests/support/qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,6 +40,7 @@ TEST(WorkspaceJson, InitialDocumentIsWrittenWithTheseKeysInThisOrder)
         R"("browser":{"history":[],"pins":[],"recordHistory":true}})";
     const Json json = Workspace::initial().toJson();
     EXPECT_EQ(json.dump(), expected);
+    EXPECT_EQ(Workspace::initial().toJsonText(), expected);
     EXPECT_EQ(json.size(), 32u);
     EXPECT_EQ(readText(expected), Workspace::initial());
 }
@@ -138,6 +141,7 @@ TEST(WorkspaceJson, FullDocumentIsWrittenWithTheseKeysAndNumberForms)
     const Workspace w = fullWorkspace();
     const Json json = w.toJson();
     EXPECT_EQ(json.dump(), expected);
+    EXPECT_EQ(w.toJsonText(), expected);
     EXPECT_EQ(json.size(), 34u);
 
     // Reading it back gives the same values, except the knowledge-base item, never stored.
@@ -523,12 +527,13 @@ public:
 
     QString text()
     {
-        static const char16_t *pieces[] = {u"",   u"a",  u"Привет", u"😀", u"\"q\"", u"\n",
-                                           u"\\", u"\t", u"\u0001", u"ё", u"世界"};
+        static const char16_t *fragments[] = {u"",     u"a",      u"Привет", u"😀",      u"\"q\"",
+                                              u"\n",   u"\\",     u"\t",     u"\u0001", u"ё",
+                                              u"世界", u"\b\f\r", u"\x7f",   u"\u2028", u"/"};
         QString out;
         const int n = between(0, 4);
         for (int i = 0; i < n; ++i)
-            out += QStringView(pieces[between(0, std::size(pieces) - 1)]);
+            out += QStringView(fragments[between(0, std::size(fragments) - 1)]);
         return out;
     }
     std::optional<QString> maybeText() { return coin() ? std::optional(text()) : std::nullopt; }
@@ -588,12 +593,11 @@ public:
     LanguagePack pack()
     {
         static const char16_t *codes[] = {u"de", u"pt-BR", u"zh-Hant-TW", u"uk"};
-        LanguagePack p{QString::fromUtf16(codes[between(0, 3)]), (u"Язык "_qs + text()).trimmed(), {}, coin()};
-        std::vector<PackStrings::Entry> entries;
+        std::vector<PackStrings::Entry> strings;
         for (int i = between(0, 3); i > 0; --i)
-            entries.push_back({u"ключ"_qs + QString::number(i), text()});
-        p.strings = PackStrings(entries);
-        return p;
+            strings.emplace_back(u"ключ"_qs + QString::number(i), text());
+        return {QString::fromUtf16(codes[between(0, 3)]), u"Язык "_qs + text() + u"."_qs,
+                PackStrings(strings), coin()};
     }
 
     Workspace workspace()
@@ -669,7 +673,87 @@ TEST(WorkspaceJson, EveryValidWorkspaceReadsBackEqual)
         ASSERT_NO_THROW(back = readText(text)) << text;
         ASSERT_EQ(back, withoutKnowledgeBaseItems(w)) << text;
         EXPECT_EQ(back.toJson().dump(), text);
+        EXPECT_EQ(w.toJsonText(), text);
     }
+}
+
+TEST(WorkspaceJson, DirectTextMatchesTheTreeForAwkwardStrings)
+{
+    // Lone surrogates cannot be stored as UTF-8; both writers write U+FFFD for them.
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
+    for (const QString &name : {QString::fromUtf16(lone), QString(QChar(0)), u"\u001f\u0000"_qs}) {
+        const Workspace w = Workspace::initial().copyWith({.name = name});
+        EXPECT_EQ(w.toJsonText(), w.toJson().dump());
+        EXPECT_EQ(readText(w.toJsonText()).name.contains(QChar(0xD800)), false);
+    }
+}
+
+// Every node of a document, as JSON pointers.
+void collectPointers(const Json &node, const Json::json_pointer &at,
+                     std::vector<Json::json_pointer> &out)
+{
+    out.push_back(at);
+    if (node.is_object()) {
+        for (const auto &[key, value] : node.items())
+            collectPointers(value, at / key, out);
+    } else if (node.is_array()) {
+        for (std::size_t i = 0; i < node.size(); ++i)
+            collectPointers(node[i], at / i, out);
+    }
+}
+
+TEST(WorkspaceRead, DamagedDocumentsReadOrFailWithTheDocumentErrors)
+{
+    // A value of any kind in any place, or a missing key, must give a workspace or one of
+    // the reader's own errors; never another exception from deeper down.
+    const Json replacements[] = {nullptr,
+                                 true,
+                                 0,
+                                 -1,
+                                 1.5,
+                                 Json::parse("1e2"),
+                                 "x",
+                                 "2024-01-01",
+                                 Json::array(),
+                                 Json::object(),
+                                 Json::array({1}),
+                                 Json{{"a", 1}},
+                                 Json::parse("18446744073709551615")};
+    Generator gen(99);
+    std::mt19937 rng(5);
+    int read = 0, failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Json doc = gen.workspace().toJson();
+        std::vector<Json::json_pointer> pointers;
+        collectPointers(doc, Json::json_pointer(), pointers);
+        const auto &target =
+            pointers[std::uniform_int_distribution<std::size_t>(1, pointers.size() - 1)(rng)];
+        const int choice = std::uniform_int_distribution<int>(0, int(std::size(replacements)))(rng);
+        if (choice == int(std::size(replacements))) {
+            Json &parent = doc[target.parent_pointer()];
+            if (parent.is_object())
+                parent.erase(target.back());
+            else
+                parent.erase(std::stoul(target.back()));
+        } else {
+            doc[target] = replacements[choice];
+        }
+        try {
+            const Workspace w = Workspace::fromJson(doc);
+            // Whatever was read can be written and read again.
+            EXPECT_EQ(Workspace::fromJson(Json::parse(w.toJsonText())), w) << doc.dump();
+            ++read;
+        } catch (const FormatError &) {
+            ++failed;
+        } catch (const TypeError &) {
+            ++failed;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what() << " for " << target.to_string() << " in " << doc.dump();
+            return;
+        }
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(failed, 0);
 }
 
 // ---- Updates and derived values ----

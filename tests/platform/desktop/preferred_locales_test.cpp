@@ -50,13 +50,27 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"EmptyAndCEntriesSkipped", {{"LANGUAGE", "::C:es"}, {"LANG", "es"}}, {"es"}}),
     [](const testing::TestParamInfo<EnvCase> &info) { return std::string(info.param.name); });
 
-TEST(FakePreferredLocales, GivesWhatItWasTold)
+TEST(FakePreferredLocales, GivesWhatItWasToldAndAnnouncesChanges)
 {
     FakePreferredLocales fake({LocaleTag{"zh", "Hant", "TW"}});
     PreferredLocales &locales = fake;
+    int notices = 0;
+    QList<LocaleTag> seen;
+    locales.setOnChanged([&] {
+        ++notices;
+        seen = locales.preferredLocales();
+    });
     ASSERT_EQ(locales.preferredLocales().size(), 1);
     EXPECT_EQ(locales.preferredLocales().front().fullTag(), QStringLiteral("zh-Hant-TW"));
+
+    fake.setPreferredLocales({LocaleTag{"uk", "", "UA"}});
+    EXPECT_EQ(notices, 1);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.front().fullTag(), QStringLiteral("uk-UA"));
+
+    locales.setOnChanged({});
     fake.setPreferredLocales({});
+    EXPECT_EQ(notices, 1);
     EXPECT_TRUE(locales.preferredLocales().isEmpty());
 }
 

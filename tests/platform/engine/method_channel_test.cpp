@@ -182,3 +182,17 @@ TEST(InProcessMessenger, NothingRunsOnceTheMessengerIsGone)
     drain();
     EXPECT_FALSE(ran);
 }
+
+TEST(InProcessMessenger, AResponderAnswersOnce)
+{
+    InProcessMessenger messenger;
+    messenger.platform().setMessageHandler("c", [](const Bytes &, BinaryResponder respond) {
+        respond(Bytes{1});
+        respond(Bytes{2});
+    });
+    std::vector<Bytes> replies;
+    messenger.application().send("c", Bytes{0},
+                                 [&](std::optional<Bytes> reply) { replies.push_back(*reply); });
+    drain();
+    EXPECT_EQ(replies, std::vector<Bytes>{Bytes{1}});
+}

@@ -18,7 +18,7 @@ using namespace corvel::engine;
 
 namespace {
 
-// Builds expected bytes from pieces: raw bytes and ASCII text written as they are.
+// Builds expected bytes from raw bytes and ASCII text written as they are.
 class Wire
 {
 public:

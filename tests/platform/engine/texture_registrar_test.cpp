@@ -71,7 +71,7 @@ TEST(TextureRegistrar, FramesAreCopiedOnTheRasterThreadUnderTheProducersLock)
     const QImage frame = registrar.frame(id);
     ASSERT_EQ(frame.size(), QSize(3, 2));
     EXPECT_EQ(frame.pixelColor(2, 1), QColor(0, 0, 255));
-    EXPECT_EQ(producer.releases, 1);
+    ASSERT_EQ(producer.releases, 1); // else publishing below would wait for ever
     EXPECT_NE(producer.readerThread.load(), QThread::currentThread());
 
     // The producer can publish again only because the lock was given back.

@@ -19,35 +19,32 @@ const Kernels &kernelsOf(TamsoKernel k)
                                     : scalarKernels();
 }
 
-// Pairs of factors whose products are large terms that cancel exactly between small ones, so
-// that a double sum taken in another order gives another float32 result.
-struct Cancelling
+// Terms of a sum in which large values cancel exactly between small ones, so that the same
+// double sum taken in another order gives another float32 result. Factors are powers of two,
+// so every product of a factor and term / factor is the term itself.
+struct Terms
 {
     std::mt19937_64 rng{42};
+    float pending = 0.0f;
 
     float mantissa() { return 1.0f + float(rng() % 1024) / 1024.0f; }
-
-    // a[j] * b[j] for j < n, a being powers of two so every product is exact.
-    void fill(float *a, std::size_t aStride, float *b, std::size_t bStride, int n, bool positiveA)
+    float sign() { return (rng() & 1) ? 1.0f : -1.0f; }
+    float factor(bool positive)
     {
-        float pending = 0.0f;
-        for (int j = 0; j < n; ++j) {
-            const float scale = std::ldexp(1.0f, int(rng() % 7) - 3);
-            const float sa = positiveA || (rng() & 1) ? scale : -scale;
-            float product;
-            const int kind = int(rng() % 3);
-            if (kind == 0 && pending != 0.0f) {
-                product = -pending;
-                pending = 0.0f;
-            } else if (kind == 0) {
-                product = std::ldexp(mantissa(), 30 + int(rng() % 10));
-                pending = product;
-            } else {
-                product = std::ldexp(mantissa(), -int(rng() % 10)) * ((rng() & 1) ? 1.0f : -1.0f);
-            }
-            a[std::size_t(j) * aStride] = sa;
-            b[std::size_t(j) * bStride] = product / sa;
+        return std::ldexp(1.0f, int(rng() % 7) - 3) * (positive ? 1.0f : sign());
+    }
+    void restart() { pending = 0.0f; }
+    float next()
+    {
+        if (rng() % 3 != 0)
+            return std::ldexp(mantissa(), -int(rng() % 10)) * sign();
+        if (pending != 0.0f) {
+            const float t = -pending;
+            pending = 0.0f;
+            return t;
         }
+        pending = std::ldexp(mantissa(), 30 + int(rng() % 10)) * sign();
+        return pending;
     }
 };
 
@@ -56,33 +53,44 @@ std::uint32_t bits(float f)
     return std::bit_cast<std::uint32_t>(f);
 }
 
+// A float32 sum of products in both orders; counts how often the order is visible.
+struct OrderedSum
+{
+    int visible = 0;
+    template <typename Term>
+    float operator()(int n, Term term, double scale = 1.0, double divisor = 1.0)
+    {
+        double s = 0.0, reversed = 0.0;
+        for (int i = 0; i < n; ++i)
+            s += term(i);
+        for (int i = n - 1; i >= 0; --i)
+            reversed += term(i);
+        visible += bits(float(scale * s / divisor)) != bits(float(scale * reversed / divisor));
+        return float(scale * s / divisor);
+    }
+};
+
 TEST(TamsoKernels, EveryOutputIsOneAscendingDoubleSum)
 {
-    Cancelling gen;
-    auto &rng = gen.rng;
+    Terms terms;
+    auto &rng = terms.rng;
     for (TamsoKernel kernel : supportedKernels()) {
         const Kernels &k = kernelsOf(kernel);
         SCOPED_TRACE(int(kernel));
-        int orderMatters = 0;
+        OrderedSum linearSum, scoreSum, valueSum;
         for (int trial = 0; trial < 60; ++trial) {
+            // Matrix times vectors; the first token's products are the cancelling terms.
             const int rows = 1 + int(rng() % 70), cols = 1 + int(rng() % 40);
             const int tokens = 1 + int(rng() % 5);
+            std::vector<double> x(std::size_t(tokens) * cols);
+            for (double &v : x)
+                v = terms.factor(false);
             std::vector<float> w(std::size_t(rows) * cols);
-            std::vector<float> xf(std::size_t(tokens) * cols);
-            for (int t = 0; t < tokens; ++t) {
-                // One token's inputs are shared by all rows, so they are the powers of two.
-                std::vector<float> unused(static_cast<std::size_t>(cols));
-                gen.fill(xf.data() + std::size_t(t) * cols, 1, unused.data(), 1, cols, false);
-            }
             for (int r = 0; r < rows; ++r) {
-                std::vector<float> a(static_cast<std::size_t>(cols));
-                gen.fill(a.data(), 1, w.data() + std::size_t(r) * cols, 1, cols, false);
-                // Rescale the row to the token's inputs: products stay exact powers-of-two
-                // multiples of the cancelling terms.
+                terms.restart();
                 for (int j = 0; j < cols; ++j)
-                    w[std::size_t(r) * cols + j] *= a[std::size_t(j)] / xf[std::size_t(j)];
+                    w[std::size_t(r) * cols + j] = terms.next() / float(x[std::size_t(j)]);
             }
-            std::vector<double> x(xf.begin(), xf.end());
             PackedMatrix m{0, rows, cols, (rows + packRows - 1) / packRows};
             std::vector<float> packed(std::size_t(m.groups) * packRows * cols, 0.0f);
             packMatrix(packed.data(), m, w.data());
@@ -90,14 +98,10 @@ TEST(TamsoKernels, EveryOutputIsOneAscendingDoubleSum)
             k.linear({packed.data(), cols, rows, x.data(), tokens, out.data(), rows}, 0, m.groups);
             for (int t = 0; t < tokens; ++t) {
                 for (int r = 0; r < rows; ++r) {
-                    double s = 0.0, reversed = 0.0;
-                    for (int j = 0; j < cols; ++j)
-                        s += x[std::size_t(t) * cols + j] * double(w[std::size_t(r) * cols + j]);
-                    for (int j = cols - 1; j >= 0; --j)
-                        reversed +=
-                            x[std::size_t(t) * cols + j] * double(w[std::size_t(r) * cols + j]);
-                    orderMatters += bits(float(s)) != bits(float(reversed));
-                    ASSERT_EQ(bits(out[std::size_t(t) * rows + r]), bits(float(s)))
+                    const float expected = linearSum(cols, [&](int j) {
+                        return x[std::size_t(t) * cols + j] * double(w[std::size_t(r) * cols + j]);
+                    });
+                    ASSERT_EQ(bits(out[std::size_t(t) * rows + r]), bits(expected))
                         << "trial " << trial << " token " << t << " row " << r;
                 }
             }
@@ -106,35 +110,53 @@ TEST(TamsoKernels, EveryOutputIsOneAscendingDoubleSum)
             const int d = 1 + int(rng() % 20), count = 1 + int(rng() % 50);
             const int context = count + int(rng() % 7), width = d + int(rng() % 5);
             std::vector<float> q(static_cast<std::size_t>(d)), keysT(std::size_t(d) * context);
-            std::vector<float> e(static_cast<std::size_t>(count)),
-                values(std::size_t(count) * width);
-            gen.fill(q.data(), 1, keysT.data() + (rng() % std::size_t(count)), std::size_t(context),
-                     d, false);
-            for (float &v : keysT)
-                if (v == 0.0f)
-                    v = gen.mantissa();
-            for (int c = 0; c < d; ++c)
-                gen.fill(e.data(), 1, values.data() + c, std::size_t(width), count, true);
+            for (float &v : q)
+                v = terms.factor(false);
+            for (int j = 0; j < count; ++j) {
+                terms.restart();
+                for (int c = 0; c < d; ++c)
+                    keysT[std::size_t(c) * context + j] = terms.next() / q[std::size_t(c)];
+            }
             const double scale = 1.0 / std::sqrt(double(d));
             std::vector<float> scores(static_cast<std::size_t>(count));
             k.scores(q.data(), keysT.data(), context, d, count, scale, scores.data());
             for (int j = 0; j < count; ++j) {
-                double s = 0.0;
-                for (int c = 0; c < d; ++c)
-                    s += double(q[std::size_t(c)]) * double(keysT[std::size_t(c) * context + j]);
-                ASSERT_EQ(bits(scores[std::size_t(j)]), bits(float(scale * s))) << "score " << j;
+                const float expected = scoreSum(
+                    d,
+                    [&](int c) {
+                        return double(q[std::size_t(c)]) *
+                               double(keysT[std::size_t(c) * context + j]);
+                    },
+                    scale);
+                ASSERT_EQ(bits(scores[std::size_t(j)]), bits(expected)) << "score " << j;
+            }
+
+            std::vector<float> e(static_cast<std::size_t>(count)),
+                values(std::size_t(count) * width);
+            for (float &v : e)
+                v = terms.factor(true);
+            for (int c = 0; c < d; ++c) {
+                terms.restart();
+                for (int j = 0; j < count; ++j)
+                    values[std::size_t(j) * width + c] = terms.next() / e[std::size_t(j)];
             }
             const double z = 3.25;
-            std::vector<float> out2(static_cast<std::size_t>(d));
-            k.values(e.data(), count, values.data(), width, d, z, out2.data());
+            std::vector<float> weighted(static_cast<std::size_t>(d));
+            k.values(e.data(), count, values.data(), width, d, z, weighted.data());
             for (int c = 0; c < d; ++c) {
-                double s = 0.0;
-                for (int j = 0; j < count; ++j)
-                    s += double(e[std::size_t(j)]) * double(values[std::size_t(j) * width + c]);
-                ASSERT_EQ(bits(out2[std::size_t(c)]), bits(float(s / z))) << "column " << c;
+                const float expected = valueSum(
+                    count,
+                    [&](int j) {
+                        return double(e[std::size_t(j)]) *
+                               double(values[std::size_t(j) * width + c]);
+                    },
+                    1.0, z);
+                ASSERT_EQ(bits(weighted[std::size_t(c)]), bits(expected)) << "column " << c;
             }
         }
-        EXPECT_GT(orderMatters, 0) << "the inputs never made the order of terms visible";
+        EXPECT_GT(linearSum.visible, 0) << "the inputs never made the order of terms visible";
+        EXPECT_GT(scoreSum.visible, 0) << "the inputs never made the order of terms visible";
+        EXPECT_GT(valueSum.visible, 0) << "the inputs never made the order of terms visible";
     }
 }
 

@@ -65,7 +65,7 @@ std::vector<std::u16string> replies(const TamsoWeights &m, std::u16string_view p
     return first;
 }
 
-TEST(TamsoReplyPlan, BudgetKeepsTheEndOfTheprompt)
+TEST(TamsoReplyPlan, BudgetKeepsTheEndOfThePrompt)
 {
     const TamsoWeights m = byteModel(24, 12);
     const std::vector<int> neutral = byteIds(u"neutral");

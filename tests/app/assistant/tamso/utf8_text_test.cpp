@@ -57,7 +57,8 @@ TEST(Utf16FromUtf8Lossy, ReplacesEachMaximalIllFormedSubsequence)
 
 TEST(Utf8RoundTrip, KeepsEveryWellFormedText)
 {
-    const std::u16string text = u"Съешь же ещё этих мягких французских булок 🥐, да "
+    const std::u16string text = u"Съешь же ещё этих мягких французских булок 🥐, "
+                                u"да "
                                 u"выпей "
                                 u"чаю "
                                 u"☕";

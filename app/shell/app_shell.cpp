@@ -1,0 +1,100 @@
+#include "app/shell/app_shell.h"
+
+#include "app/core/ltext.h"
+#include "app/shell/brand_views.h"
+#include "app/shell/message_bar.h"
+#include "app/shell/navigation_rail.h"
+#include "app/shell/shell_dialogs.h"
+#include "app/shell/ui_scale.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace corvel {
+
+AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
+                   ShellController::ChangedHook onChanged, QStringList arguments, Services services,
+                   QWidget *parent)
+    : QWidget(parent), m_arguments(std::move(arguments)), m_services(std::move(services))
+{
+    m_messageBar = new MessageBar(this);
+    ShellUi ui;
+    ui.showMessage = [bar = QPointer<MessageBar>(m_messageBar)](const QString &m) {
+        if (bar)
+            bar->showMessage(m);
+    };
+    ui.askText = [this](const QString &title, const QString &initial) {
+        return corvel::askText(this, title, initial);
+    };
+    ui.confirm = [this](const QString &title, const QString &message) {
+        return corvel::confirm(this, title, message);
+    };
+    m_controller = new ShellController(std::move(store), std::move(workspace), std::move(languages),
+                                       std::move(onChanged), std::move(ui), this);
+
+    m_rail = new NavigationRail(this);
+    m_page = new BrandBackground(this);
+    auto *pageLayout = m_pageLayout = new QVBoxLayout(m_page);
+    m_title = new LText(QString(), m_page);
+    pageLayout->addWidget(m_title);
+
+    m_home = new QWidget(m_page);
+    auto *homeLayout = new QVBoxLayout(m_home);
+    homeLayout->addStretch(1);
+    homeLayout->addWidget(new BrandMark(72, m_home), 0, Qt::AlignHCenter);
+    m_markGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    homeLayout->addItem(m_markGap);
+    m_welcome = new LText(QStringLiteral("Добро пожаловать в Corvel"), m_home);
+    m_welcome->setAlignment(Qt::AlignHCenter);
+    homeLayout->addWidget(m_welcome);
+    homeLayout->addStretch(2);
+    pageLayout->addWidget(m_home, 1);
+    pageLayout->addStretch(0);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_rail);
+    layout->addWidget(m_page, 1);
+
+    connect(m_controller, &ShellController::changed, this, &AppShell::refresh);
+    connect(UiScale::notifier(), &ZoomNotifier::changed, this, &AppShell::applyMetrics);
+    applyMetrics();
+    refresh();
+}
+
+void AppShell::applyMetrics()
+{
+    m_pageLayout->setContentsMargins(UiScale::px(40), UiScale::px(28), UiScale::px(40),
+                                     UiScale::px(28));
+    m_title->setFont(UiScale::font(26, QFont::DemiBold));
+    m_welcome->setFont(UiScale::font(24, QFont::DemiBold));
+    m_markGap->changeSize(0, UiScale::px(18), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_pageLayout->invalidate();
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::refresh()
+{
+    const Destination current = m_controller->destination();
+    m_rail->setProps({current, [this](Destination d) { m_controller->select(d); }});
+    m_title->setSourceText(current == Destination::home ? QString() : destinationLabel(current));
+    m_title->setVisible(current != Destination::home);
+    m_home->setVisible(current == Destination::home);
+}
+
+void AppShell::mousePressEvent(QMouseEvent *event)
+{
+    // The mouse's back button goes back, as in every other desktop program.
+    if (event->button() == Qt::BackButton) {
+        m_controller->back();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace corvel

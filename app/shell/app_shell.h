@@ -1,0 +1,66 @@
+#pragma once
+
+// The view shown once the workspace has loaded: the side rail and the current section, with
+// the message bar above them. It owns the shell controller for the application's life and
+// rebuilds only what changed when the controller reports a change.
+
+#include "app/shell/shell_controller.h"
+#include "platform/desktop/file_dialogs.h"
+#include "platform/desktop/launcher.h"
+
+#include <memory>
+
+#include <QStringList>
+#include <QWidget>
+
+class QSpacerItem;
+class QVBoxLayout;
+
+namespace corvel {
+
+class BrandBackground;
+class LText;
+class MessageBar;
+class NavigationRail;
+
+class AppShell : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        std::shared_ptr<desktop::FileDialogs> fileDialogs;
+        std::shared_ptr<desktop::Launcher> launcher;
+    };
+
+    AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
+             ShellController::ChangedHook onChanged, QStringList arguments, Services services,
+             QWidget *parent = nullptr);
+    ~AppShell() override;
+
+    ShellController *controller() const { return m_controller; }
+    const QStringList &arguments() const { return m_arguments; }
+    const Services &services() const { return m_services; }
+    MessageBar *messageBar() const { return m_messageBar; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void refresh();
+    void applyMetrics();
+
+    QStringList m_arguments;
+    Services m_services;
+    ShellController *m_controller = nullptr;
+    NavigationRail *m_rail = nullptr;
+    BrandBackground *m_page = nullptr;
+    LText *m_title = nullptr;
+    QWidget *m_home = nullptr;
+    LText *m_welcome = nullptr;
+    QVBoxLayout *m_pageLayout = nullptr;
+    QSpacerItem *m_markGap = nullptr;
+    MessageBar *m_messageBar = nullptr;
+};
+
+} // namespace corvel

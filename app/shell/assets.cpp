@@ -1,0 +1,26 @@
+#include "app/shell/assets.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImageReader>
+
+namespace corvel {
+
+QString assetsFolder()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+    if (QDir(beside).exists())
+        return beside;
+    return QStringLiteral(CORVEL_SOURCE_ASSETS);
+}
+
+QImage brandImage(const QString &name, int maxWidth)
+{
+    QImageReader reader(assetsFolder() + QStringLiteral("/brand/") + name);
+    const QSize size = reader.size();
+    if (maxWidth > 0 && size.isValid() && size.width() > maxWidth)
+        reader.setScaledSize(QSize(maxWidth, qMax(1, size.height() * maxWidth / size.width())));
+    return reader.read();
+}
+
+} // namespace corvel

@@ -1,0 +1,32 @@
+#pragma once
+
+// The transient message bar at the bottom of the window: one Russian source text, shown
+// translated for a few seconds, then gone. A new message replaces the one shown.
+
+#include <QTimer>
+#include <QWidget>
+
+namespace corvel {
+
+class MessageBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MessageBar(QWidget *window);
+
+    void showMessage(const QString &source);
+    QString sourceText() const { return m_source; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QString m_source;
+    QTimer m_hide;
+};
+
+} // namespace corvel

@@ -1,0 +1,43 @@
+#include "app/shell/ui_scale.h"
+
+#include <QApplication>
+#include <QFontInfo>
+
+namespace corvel {
+
+namespace {
+
+constexpr double kBaseFontPixels = 14.0;
+
+} // namespace
+
+void UiScale::setZoom(int percent)
+{
+    const double next = percent / 100.0;
+    if (next <= 0 || (next == s_factor && s_basePixelSize != 0))
+        return;
+    s_factor = next;
+    s_basePixelSize = px(kBaseFontPixels);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QFont font = QApplication::font();
+        font.setPixelSize(s_basePixelSize);
+        QApplication::setFont(font);
+    }
+    emit notifier()->changed();
+}
+
+ZoomNotifier *UiScale::notifier()
+{
+    static ZoomNotifier notifier;
+    return &notifier;
+}
+
+QFont UiScale::font(double logicalPixels, int weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(qMax(1, px(logicalPixels)));
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+} // namespace corvel

@@ -1,0 +1,40 @@
+#pragma once
+
+// The desktop zoom (75..160 %). Every metric, font and icon size of a view goes through the
+// one factor here, so a zoom change resizes the whole interface alike.
+
+#include <QFont>
+#include <QObject>
+#include <QSize>
+
+namespace corvel {
+
+// Tells views that the zoom changed, so that they re-read their metrics.
+class ZoomNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void changed();
+};
+
+class UiScale
+{
+public:
+    static double factor() { return s_factor; }
+    // Sets the factor from a zoom percent and rescales the application font; widgets get a
+    // font-change event, on which they re-read their metrics.
+    static void setZoom(int percent);
+
+    static int px(double logical) { return int(logical * s_factor + 0.5); }
+    static QSize size(double w, double h) { return QSize(px(w), px(h)); }
+    static QFont font(double logicalPixels, int weight = QFont::Normal);
+    // The size a layout rule compares with: the real size divided by the factor.
+    static double logical(double real) { return real / s_factor; }
+    static ZoomNotifier *notifier();
+
+private:
+    static inline double s_factor = 1.0;
+    static inline int s_basePixelSize = 0;
+};
+
+} // namespace corvel

@@ -1,0 +1,208 @@
+#include "app/shell/root_view.h"
+
+#include "app/core/translation.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/navigation_rail.h"
+#include "app/shell/ui_scale.h"
+#include "platform/desktop/fake_preferred_locales.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+// Eight small asset packs, each translating the retry button so a switch is visible.
+void writeAssetPacks(const QString &assets)
+{
+    QDir().mkpath(assets + QStringLiteral("/languages"));
+    for (const char *code : kAssetLanguages) {
+        nlohmann::ordered_json pack = {{"code", code},
+                                       {"name", std::string("Pack ") + code},
+                                       {"strings", {{"Повторить", std::string("Retry-") + code}}}};
+        if (std::string(code) == "ar")
+            pack["rtl"] = true;
+        QFile file(assets + QStringLiteral("/languages/%1.json").arg(QLatin1String(code)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(pack.dump()));
+    }
+}
+
+class RootViewTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString assets = dir.path() + QStringLiteral("/assets");
+    QString home = dir.path() + QStringLiteral("/home");
+    std::shared_ptr<desktop::FakePreferredLocales> locales =
+        std::make_shared<desktop::FakePreferredLocales>();
+
+    void SetUp() override
+    {
+        writeAssetPacks(assets);
+        QDir().mkpath(home);
+    }
+
+    std::unique_ptr<CorvelApp> makeApp()
+    {
+        RootOptions options;
+        options.assetsFolder = assets;
+        options.homeFolder = home;
+        options.locales = locales;
+        options.platformReducedMotion = true;
+        auto app = std::make_unique<CorvelApp>(options);
+        app->resize(1000, 700);
+        app->show();
+        return app;
+    }
+
+    static bool waitForScreen(CorvelApp &app, CorvelApp::Screen screen)
+    {
+        for (int i = 0; i < 200 && app.screen() != screen; ++i)
+            QTest::qWait(10);
+        return app.screen() == screen;
+    }
+};
+
+TEST_F(RootViewTest, ADamagedWorkspaceShowsTheErrorScreenUntilARetrySucceeds)
+{
+    QFile damaged(home + QStringLiteral("/workspace.json"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"schemaVersion\": 7}");
+    damaged.close();
+
+    auto app = makeApp();
+    EXPECT_EQ(app->screen(), CorvelApp::Screen::loading);
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::error));
+    // Nothing was written over the damaged document.
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), QByteArray("{\"schemaVersion\": 7}"));
+    damaged.close();
+
+    QFile::remove(home + QStringLiteral("/workspace.json"));
+    QPushButton *retry = app->findChild<QPushButton *>();
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    ASSERT_NE(app->shell(), nullptr);
+}
+
+TEST_F(RootViewTest, AMissingAssetPackFailsTheLoad)
+{
+    QFile::remove(assets + QStringLiteral("/languages/ja.json"));
+    auto app = makeApp();
+    EXPECT_TRUE(waitForScreen(*app, CorvelApp::Screen::error));
+}
+
+TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    ShellController *shell = app->shell()->controller();
+    QSignalSpy saved(shell, &ShellController::actionFinished);
+
+    QTest::keyClick(app->shell(), Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_TRUE(saved.wait(5000));
+    EXPECT_EQ(shell->workspace().zoom, 110);
+    EXPECT_EQ(app->workspaceInForce().zoom, 110);
+    EXPECT_DOUBLE_EQ(UiScale::factor(), 1.1);
+    // Every metric follows, not only the text.
+    const auto *rail = app->findChild<NavigationRail *>();
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->width(), UiScale::px(232));
+    EXPECT_EQ(rail->width(), 255);
+
+    QTest::keyClick(app->shell(), Qt::Key_0, Qt::ControlModifier);
+    ASSERT_TRUE(saved.wait(5000));
+    EXPECT_EQ(shell->workspace().zoom, 100);
+    EXPECT_DOUBLE_EQ(UiScale::factor(), 1.0);
+}
+
+TEST_F(RootViewTest, ALanguageSwitchTranslatesInPlaceAndKeepsTypedText)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    auto *field = new QLineEdit(app->shell());
+    field->setText(QStringLiteral("typed"));
+    field->show();
+
+    Workspace::Changes changes;
+    changes.language = app->shell()->controller()->languages().at(2); // zh
+    QSignalSpy saved(app->shell()->controller(), &ShellController::changed);
+    QCoro::waitFor(app->shell()->controller()->save(
+        app->shell()->controller()->workspace().copyWith(changes)));
+    EXPECT_EQ(TranslationContext::tr("Повторить"), QStringLiteral("Retry-zh"));
+    EXPECT_EQ(field->text(), QStringLiteral("typed"));
+    EXPECT_EQ(app->locale().language(), QLocale::Chinese);
+
+    changes.language = app->shell()->controller()->languages().at(8); // ar
+    QCoro::waitFor(app->shell()->controller()->save(
+        app->shell()->controller()->workspace().copyWith(changes)));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    changes.language = LanguagePack::russian();
+    QCoro::waitFor(app->shell()->controller()->save(
+        app->shell()->controller()->workspace().copyWith(changes)));
+    EXPECT_EQ(TranslationContext::tr("Повторить"), QStringLiteral("Повторить"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+TEST_F(RootViewTest, ASystemLanguageFollowsAChangeOfThePreferredLocales)
+{
+    locales->setPreferredLocales({desktop::LocaleTag::parse(QStringLiteral("de")).value()});
+    auto app = makeApp();
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    EXPECT_EQ(TranslationContext::tr("Повторить"), QStringLiteral("Retry-de"));
+    locales->setPreferredLocales({desktop::LocaleTag::parse(QStringLiteral("fr-CA")).value()});
+    EXPECT_EQ(TranslationContext::tr("Повторить"), QStringLiteral("Retry-fr"));
+    EXPECT_EQ(app->locale().language(), QLocale::French);
+}
+
+TEST(PackInForce, SystemFollowsThePreferredLocales)
+{
+    Workspace::Changes changes;
+    changes.language = LanguagePack::system();
+    const Workspace workspace = Workspace::initial().copyWith(changes);
+    const LanguagePack pack =
+        packInForce(workspace,
+                    {desktop::LocaleTag::parse(QStringLiteral("uk-UA")).value(),
+                     desktop::LocaleTag::parse(QStringLiteral("ru")).value()},
+                    {LanguagePack::russian()});
+    EXPECT_EQ(pack.code, QStringLiteral("uk"));
+    EXPECT_EQ(localeForPack(pack.code, [](const QString &) { return true; }).language(),
+              QLocale::Ukrainian);
+}
+
+TEST(LocaleForPack, CarriesScriptAndRegionOrFallsBackToEnglish)
+{
+    const auto all = [](const QString &) { return true; };
+    const auto onlyRu = [](const QString &l) { return l == QLatin1String("ru"); };
+    struct Case
+    {
+        QString code;
+        std::function<bool(const QString &)> supported;
+        QLocale::Language language;
+        QLocale::Script script;
+        QLocale::Territory territory;
+    } const cases[] = {
+        {"ru", all, QLocale::Russian, QLocale::CyrillicScript, QLocale::Russia},
+        {"zh-Hant-TW", all, QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan},
+        {"pt-BR", all, QLocale::Portuguese, QLocale::LatinScript, QLocale::Brazil},
+        {"de", onlyRu, QLocale::English, QLocale::LatinScript, QLocale::UnitedStates},
+        {"", all, QLocale::English, QLocale::LatinScript, QLocale::UnitedStates},
+    };
+    for (const Case &c : cases) {
+        const QLocale locale = localeForPack(c.code, c.supported);
+        EXPECT_EQ(locale.language(), c.language) << c.code.toStdString();
+        EXPECT_EQ(locale.script(), c.script) << c.code.toStdString();
+        EXPECT_EQ(locale.territory(), c.territory) << c.code.toStdString();
+    }
+}
+
+} // namespace
+} // namespace corvel
