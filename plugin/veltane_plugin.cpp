@@ -8,6 +8,7 @@ namespace corvel::plugin {
 
 using engine::EncodableMap;
 using engine::EncodableValue;
+namespace channel = veltane::channel;
 
 QString userDataFolderFor(const QString &xdgDataHome, const QString &home,
                           const QString &programPath)
@@ -116,7 +117,8 @@ void VeltanePlugin::handleMethodCall(const engine::MethodCall &call, ResultPtr r
     }
     const EncodableMap *args = call.arguments.getIf<EncodableMap>();
     if (!args) {
-        result->error("INVALID_ARGS", "Expected argument map");
+        result->error(std::string(channel::error::invalidArgs),
+                      std::string(channel::error::expectedArgumentMap));
         return;
     }
     if (call.method == "clearCookies" || call.method == "setCookie") {
@@ -137,7 +139,8 @@ void VeltanePlugin::handleMethodCall(const engine::MethodCall &call, ResultPtr r
     }
     const EncodableValue *idValue = args->find("controllerId");
     if (!idValue || !idValue->isInteger()) {
-        result->error("INVALID_ARGS", "Missing controllerId");
+        result->error(std::string(channel::error::invalidArgs),
+                      std::string(channel::error::missingControllerId));
         return;
     }
     const std::int64_t id = idValue->integerValue();

@@ -9,6 +9,7 @@
 #include "plugin/graphics_context.h"
 #include "plugin/plugin_registrar.h"
 #include "plugin/web_view_instance.h"
+#include "veltane/webview_channel.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@
 
 namespace corvel::plugin {
 
-inline constexpr char channelName[] = "com.norvantis.veltane";
+inline constexpr std::string_view channelName = veltane::channel::name;
 
 // The folder the engine keeps its profile in: <data home>/veltane/<program file name>, the
 // data home being $XDG_DATA_HOME, else $HOME/.local/share, else the current folder.

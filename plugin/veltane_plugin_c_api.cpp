@@ -13,8 +13,8 @@ void VeltanePluginCApiRegisterWithRegistrar(void *handle)
     if (!handle)
         return;
     auto &registrar = *static_cast<corvel::plugin::PluginRegistrar *>(handle);
-    auto channel = std::make_unique<corvel::engine::MethodChannel>(registrar.messenger(),
-                                                                   corvel::plugin::channelName);
+    auto channel = std::make_unique<corvel::engine::MethodChannel>(
+        registrar.messenger(), std::string(corvel::plugin::channelName));
     registrar.addPlugin(std::make_unique<corvel::plugin::VeltanePlugin>(
         registrar, std::move(channel), std::make_unique<corvel::browser::QtWebEngine>()));
 }

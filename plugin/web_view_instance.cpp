@@ -3,6 +3,7 @@
 #include "plugin/page_text.h"
 #include "plugin/veltane_plugin.h"
 #include "plugin/view_input.h"
+#include "veltane/webview_channel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -759,16 +760,17 @@ void WebViewInstance::handleViewMethod(const std::string &method, const Encodabl
                    answerNull);
     } else if (method == "runJavaScriptReturningResult") {
         const QString script = toWide(readString(args, "script"));
-        runOrQueue(onView([script, result](WebViewInstance &self) {
-                       self.m_webView->executeScript(
-                           script, [result](bool ok, const QString &json) {
-                               if (!ok)
-                                   result->error("JS_ERROR", "ExecuteScript failed");
-                               else
-                                   result->success(parseScriptResult(toNarrow(json)));
-                           });
-                   }),
-                   answerNull);
+        runOrQueue(
+            onView([script, result](WebViewInstance &self) {
+                self.m_webView->executeScript(script, [result](bool ok, const QString &json) {
+                    if (!ok)
+                        result->error(std::string(veltane::channel::error::jsError),
+                                      std::string(veltane::channel::error::executeScriptFailed));
+                    else
+                        result->success(parseScriptResult(toNarrow(json)));
+                });
+            }),
+            answerNull);
     } else if (method == "addJavaScriptChannel" || method == "removeJavaScriptChannel") {
         const std::string name = readString(args, "name");
         bool changed = false;

@@ -19,6 +19,9 @@
 
 namespace corvel::plugin::testing {
 
+// The channel the application talks to the plug-in on.
+inline const std::string kChannel = "com.norvantis.veltane";
+
 using engine::EncodableList;
 using engine::EncodableMap;
 using engine::EncodableValue;
@@ -70,11 +73,11 @@ public:
             fake = scripted.get();
             engine = std::move(scripted);
         }
-        auto channel = std::make_unique<engine::MethodChannel>(m_messenger.platform(), channelName);
+        auto channel = std::make_unique<engine::MethodChannel>(m_messenger.platform(), kChannel);
         m_plugin = std::make_unique<VeltanePlugin>(m_registrar, std::move(channel),
                                                    std::move(engine), std::move(options));
         m_messenger.application().setMessageHandler(
-            channelName, [this](const engine::Bytes &message, engine::BinaryResponder respond) {
+            kChannel, [this](const engine::Bytes &message, engine::BinaryResponder respond) {
                 const engine::MethodCall call =
                     engine::StandardMethodCodec::decodeMethodCall(message);
                 const EncodableMap *map = call.arguments.getIf<EncodableMap>();
@@ -103,7 +106,7 @@ public:
               std::shared_ptr<std::optional<MethodResponse>> response)
     {
         m_messenger.application().send(
-            channelName, engine::StandardMethodCodec::encodeMethodCall({method, args}),
+            kChannel, engine::StandardMethodCodec::encodeMethodCall({method, args}),
             [response](std::optional<engine::Bytes> reply) {
                 if (reply && !reply->empty())
                     *response = engine::StandardMethodCodec::decodeEnvelope(*reply);

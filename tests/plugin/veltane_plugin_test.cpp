@@ -1,3 +1,4 @@
+#include "plugin/veltane_plugin_c_api.h"
 #include "tests/plugin/plugin_harness.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,33 @@ TEST(PluginDispatch, DestroyingThePluginStopsEveryView)
     const std::int64_t texture = harness.create(1);
     harness.destroyPlugin();
     EXPECT_FALSE(harness.textures().isRegistered(texture));
+}
+
+TEST(PluginRegistration, TheExportedEntryServesTheWebViewChannel)
+{
+    engine::InProcessMessenger messenger;
+    std::optional<MethodResponse> answer;
+    {
+        engine::TextureRegistrar textures;
+        PluginRegistrar registrar(messenger.platform(), &textures);
+        VeltanePluginCApiRegisterWithRegistrar(&registrar);
+        messenger.application().send(
+            kChannel,
+            engine::StandardMethodCodec::encodeMethodCall({"dispose", EncodableValue("x")}),
+            [&](std::optional<engine::Bytes> reply) {
+                if (reply)
+                    answer = engine::StandardMethodCodec::decodeEnvelope(*reply);
+            });
+        settle();
+        expectError(answer, "Expected argument map");
+    }
+    // Once the registrar is gone, so is the plug-in and its handler.
+    bool missing = false;
+    messenger.application().send(
+        kChannel, engine::StandardMethodCodec::encodeMethodCall({"dispose", EncodableMap{}}),
+        [&](std::optional<engine::Bytes> reply) { missing = !reply.has_value(); });
+    settle();
+    EXPECT_TRUE(missing);
 }
 
 TEST(UserDataFolder, FollowsTheDataHomeRules)
