@@ -46,6 +46,8 @@ public:
     void requestNavigationDecision(std::int64_t controllerId, const std::string &url,
                                    bool isMainFrame, std::function<void(bool allow)> callback);
     QString userDataFolder();
+    // The window showing the engine's view; menus are owned by it. Null when there is none.
+    QWidget *hostView() { return m_registrar.view(); }
 
 private:
     using EnvironmentWaiter = std::function<void(std::shared_ptr<browser::Environment>)>;

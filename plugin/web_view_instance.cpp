@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -641,7 +642,11 @@ void WebViewInstance::showContextMenu(const browser::ContextMenuRequest &request
         entries.pop_back();
     if (entries.empty())
         return;
-    QMenu menu;
+    // No menu over a window the user cannot see.
+    QWidget *owner = m_plugin ? m_plugin->hostView() : nullptr;
+    if (owner && (!owner->isVisible() || owner->isMinimized()))
+        return;
+    QMenu menu(owner);
     std::map<QAction *, unsigned> numbers;
     fillMenu(menu, entries, numbers);
     m_menu = &menu;
