@@ -178,7 +178,7 @@ void VeltanePlugin::create(std::int64_t id, const EncodableMap &args, ResultPtr 
         return;
     }
     auto instance =
-        std::make_shared<WebViewInstance>(id, this, m_registrar.textureRegistrar(), &m_graphics);
+        std::make_shared<WebViewInstance>(id, this, &m_registrar.textures(), &m_graphics);
     const std::int64_t textureId = instance->registerTexture();
     m_instances[id] = instance;
     if (!m_pendingCookies.empty()) {

@@ -6,8 +6,8 @@
 
 #include "platform/browser/browser_engine.h"
 #include "platform/engine/method_channel.h"
+#include "platform/engine/plugin_registrar.h"
 #include "plugin/graphics_context.h"
-#include "plugin/plugin_registrar.h"
 #include "plugin/web_view_instance.h"
 #include "veltane/webview_channel.h"
 
@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace corvel::plugin {
+
+using engine::Plugin;
+using engine::PluginRegistrar;
 
 inline constexpr std::string_view channelName = veltane::channel::name;
 
@@ -47,7 +50,7 @@ public:
                                    bool isMainFrame, std::function<void(bool allow)> callback);
     QString userDataFolder();
     // The window showing the engine's view; menus are owned by it. Null when there is none.
-    QWidget *hostView() { return m_registrar.view(); }
+    QWindow *hostWindow() { return m_registrar.view(); }
 
 private:
     using EnvironmentWaiter = std::function<void(std::shared_ptr<browser::Environment>)>;

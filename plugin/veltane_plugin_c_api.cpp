@@ -12,7 +12,7 @@ void VeltanePluginCApiRegisterWithRegistrar(void *handle)
 {
     if (!handle)
         return;
-    auto &registrar = *static_cast<corvel::plugin::PluginRegistrar *>(handle);
+    auto &registrar = *static_cast<corvel::engine::PluginRegistrar *>(handle);
     auto channel = std::make_unique<corvel::engine::MethodChannel>(
         registrar.messenger(), std::string(corvel::plugin::channelName));
     registrar.addPlugin(std::make_unique<corvel::plugin::VeltanePlugin>(

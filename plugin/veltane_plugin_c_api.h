@@ -14,6 +14,6 @@ extern "C" {
 // serves in-memory pages (the browser engine accepts new schemes only then).
 VELTANE_PLUGIN_EXPORT void VeltanePluginCApiPreInitialize();
 
-// registrar is a corvel::plugin::PluginRegistrar; it owns the plug-in from then on.
+// registrar is a corvel::engine::PluginRegistrar; it owns the plug-in from then on.
 VELTANE_PLUGIN_EXPORT void VeltanePluginCApiRegisterWithRegistrar(void *registrar);
 }

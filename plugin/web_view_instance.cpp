@@ -643,10 +643,10 @@ void WebViewInstance::showContextMenu(const browser::ContextMenuRequest &request
     if (entries.empty())
         return;
     // No menu over a window the user cannot see.
-    QWidget *owner = m_plugin ? m_plugin->hostView() : nullptr;
-    if (owner && (!owner->isVisible() || owner->isMinimized()))
+    const QWindow *owner = m_plugin ? m_plugin->hostWindow() : nullptr;
+    if (owner && (!owner->isVisible() || owner->visibility() == QWindow::Minimized))
         return;
-    QMenu menu(owner);
+    QMenu menu;
     std::map<QAction *, unsigned> numbers;
     fillMenu(menu, entries, numbers);
     m_menu = &menu;

@@ -168,7 +168,7 @@ private:
     QTemporaryDir m_folder;
     engine::InProcessMessenger m_messenger;
     engine::TextureRegistrar m_textures;
-    PluginRegistrar m_registrar{m_messenger.platform(), &m_textures};
+    engine::PluginRegistrar m_registrar{m_messenger.platform(), m_textures};
     std::unique_ptr<VeltanePlugin> m_plugin;
 };
 

@@ -261,7 +261,7 @@ TEST(PluginRegistration, TheExportedEntryServesTheWebViewChannel)
     std::optional<MethodResponse> answer;
     {
         engine::TextureRegistrar textures;
-        PluginRegistrar registrar(messenger.platform(), &textures);
+        engine::PluginRegistrar registrar(messenger.platform(), textures);
         VeltanePluginCApiRegisterWithRegistrar(&registrar);
         messenger.application().send(
             kChannel,
