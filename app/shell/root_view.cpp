@@ -338,10 +338,11 @@ void CorvelApp::applyTheme(const Workspace &workspace, bool animate)
     const VisualTheme &target = buildTheme(workspace.theme);
     const color::ColorScheme from = AppearanceContext::palette(this);
     m_theme = workspace.theme;
-    const auto finish = [this, &target] {
-        AppearanceContext::setApplicationScheme(target.scheme);
-        QApplication::setPalette(target.palette());
-        qApp->setStyleSheet(target.styleSheet());
+    // The built themes are cached for the program's life, so the pointer stays valid.
+    const auto finish = [this, theme = &target] {
+        AppearanceContext::setApplicationScheme(theme->scheme);
+        QApplication::setPalette(theme->palette());
+        qApp->setStyleSheet(theme->styleSheet());
         update();
     };
     if (m_themeAnimation)
