@@ -1,9 +1,11 @@
 #include "app/shell/assets.h"
 #include "app/shell/root_view.h"
+#include "platform/browser/qt_web_engine.h"
 #include "platform/desktop/file_association.h"
 #include "platform/desktop/reduced_motion.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/engine/engine.h"
+#include "plugin/veltane_plugin_c_api.h"
 #include "runner/command_line.h"
 #include "runner/host_window.h"
 #include "runner/model_open_channel.h"
@@ -79,6 +81,12 @@ int main(int argc, char **argv)
         }
     }
 
+    // The browser engine takes its URL schemes and context sharing only before the
+    // application object exists.
+    VeltanePluginCApiPreInitialize();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        browser::prepareHeadlessEngine();
     QApplication app(argc, argv);
     QStringList entryArguments;
     for (const QByteArray &argument : arguments)
@@ -108,11 +116,18 @@ int main(int argc, char **argv)
     options.homeFolder = support.isEmpty() ? QString() : support + QStringLiteral("/corvel");
     options.platformReducedMotion = desktop::platformPrefersReducedMotion();
     options.arguments = entryArguments;
+    options.research = networkResearch();
     options.fileDialogs = std::make_shared<desktop::QtFileDialogs>();
     options.launcher = std::make_shared<desktop::XdgLauncher>();
     auto *root = new CorvelApp(options);
 
     window.open(runner::initialWindowGeometry(primaryMonitor()), root);
     window.showWithPlacement();
+
+    // The web-view plug-in serves the application over its channel from now on; the engine
+    // services own it and release it when the application object goes.
+    engine::PluginRegistrar &plugins = engine::Engine::instance().plugins();
+    plugins.setView(window.windowHandle());
+    VeltanePluginCApiRegisterWithRegistrar(&plugins);
     return app.exec();
 }

@@ -4,6 +4,7 @@
 // the message bar above them. It owns the shell controller for the application's life and
 // rebuilds only what changed when the controller reports a change.
 
+#include "app/assistant/research.h"
 #include "app/shell/shell_controller.h"
 #include "platform/desktop/file_dialogs.h"
 #include "platform/desktop/launcher.h"
@@ -29,6 +30,7 @@ class AppShell : public QWidget
 public:
     struct Services
     {
+        ResearchFunction research;
         std::shared_ptr<desktop::FileDialogs> fileDialogs;
         std::shared_ptr<desktop::Launcher> launcher;
     };

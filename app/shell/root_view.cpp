@@ -272,7 +272,8 @@ void CorvelApp::showShell(LoadResult result)
             if (self)
                 self->onShellChanged(w);
         },
-        m_options.arguments, AppShell::Services{m_options.fileDialogs, m_options.launcher}, this);
+        m_options.arguments,
+        AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher}, this);
     m_shell = shell;
     m_stack->addWidget(shell);
     m_stack->setCurrentWidget(shell);

@@ -5,6 +5,7 @@
 // the shell under the brand splash. Around every screen it keeps the theme, the language,
 // the locale and direction, the zoom and the reduced-motion flag in step with the workspace.
 
+#include "app/assistant/research.h"
 #include "app/core/language_pack.h"
 #include "app/core/workspace.h"
 #include "app/core/workspace_store.h"
@@ -62,6 +63,8 @@ struct RootOptions
     std::shared_ptr<desktop::PreferredLocales> locales;
     bool platformReducedMotion = false;
     QStringList arguments;
+    // Answers reference questions (the chat pipeline asks it).
+    ResearchFunction research;
     // The desktop services the program hands to the application.
     std::shared_ptr<desktop::FileDialogs> fileDialogs;
     std::shared_ptr<desktop::Launcher> launcher;

@@ -1,0 +1,43 @@
+#include "platform/browser/fake_browser_engine.h"
+#include "tests/platform/browser/browser_contract.h"
+
+#include <QCoreApplication>
+
+namespace corvel::browser::testing {
+namespace {
+
+struct FakeHarness
+{
+    QString skipReason() const { return {}; }
+    QString profileFolder(const QTemporaryDir &folder) const { return folder.path(); }
+    std::unique_ptr<Engine> makeEngine() { return std::make_unique<FakeEngine>(); }
+    QString page(const QString &name) const { return QStringLiteral("http://pages.test/") + name; }
+    static void settleBriefly()
+    {
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::processEvents();
+    }
+    bool wait(const std::function<bool()> &condition) const
+    {
+        settleBriefly();
+        return condition();
+    }
+    void prepareScripts(WebView &view) const
+    {
+        static_cast<FakeWebView &>(view).scriptResult =
+            [](const QString &script) -> std::optional<QString> {
+            if (script.startsWith("throw"))
+                return std::nullopt;
+            return QStringLiteral("\"ok\"");
+        };
+    }
+    void postFromPage(WebView &view, const QString &text) const
+    {
+        static_cast<FakeWebView &>(view).postWebMessage(text);
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, BrowserContract, FakeHarness);
+
+} // namespace
+} // namespace corvel::browser::testing

@@ -1,0 +1,307 @@
+#include "platform/browser/qt_web_engine.h"
+#include "tests/plugin/plugin_harness.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/web_engine_test_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace corvel::plugin::testing {
+namespace {
+
+using corvel::testing::ScriptedHttpReply;
+using corvel::testing::ScriptedHttpRequest;
+using corvel::testing::ScriptedHttpServer;
+
+const std::map<QByteArray, QByteArray> pages = {
+    {"/one", "<title>one</title><a id=l href=\"/two\">next</a>"},
+    {"/two", "<title>two</title>"},
+    {"/link", "<title>link</title><body style=\"margin:0\"><a id=l href=\"/two\" "
+              "style=\"display:block;width:100%;height:300px;background:#00ff00\">go</a></body>"},
+    {"/field", "<title>field</title><input id=t><p id=p>Some words to select.</p>"},
+    {"/form", "<title>form</title><form id=f method=post action=\"/submitted\">"
+              "<input name=k value=v></form>"},
+    {"/submitted", "<title>submitted</title>"},
+    {"/messages",
+     "<title>messages</title><script>"
+     "window.chrome.webview.postMessage('\\x01__veltan__:other\\nignored');"
+     "bridge.postMessage('hello');"
+     "navigator.geolocation.getCurrentPosition(function(){bridge.postMessage('granted');},"
+     "function(e){bridge.postMessage('denied:'+e.code);});"
+     "</script>"},
+};
+
+// The real engine behind the plug-in, with pages from a loopback server.
+class PluginEngineTest : public ::testing::Test
+{
+protected:
+    PluginEngineTest()
+        : server([](const ScriptedHttpRequest &request) {
+              const QByteArray path = request.target.left(request.target.indexOf('?') < 0
+                                                              ? request.target.size()
+                                                              : request.target.indexOf('?'));
+              const auto page = pages.find(path);
+              if (page == pages.end())
+                  return ScriptedHttpReply::status(404, "Not Found");
+              return ScriptedHttpReply::status(
+                  200, "OK", "Content-Type: text/html; charset=utf-8\r\n", page->second);
+          })
+    {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        CORVEL_REQUIRE_WEB_ENGINE();
+        VeltanePlugin::Options options;
+        options.userDataFolder = corvel::testing::webEngineProfileFolder();
+        harness = std::make_unique<PluginHarness>(std::move(options),
+                                                  std::make_unique<browser::QtWebEngine>());
+        harness->waitFor = [](const std::function<bool()> &condition) {
+            return corvel::testing::waitUntil(condition);
+        };
+    }
+
+    void TearDown() override
+    {
+        if (harness)
+            harness->viewCall(1, "dispose");
+        harness.reset();
+    }
+
+    std::string page(const char *path) const { return server.origin().toStdString() + path; }
+
+    void create(EncodableMap args = {})
+    {
+        harness->create(1, std::move(args));
+        ASSERT_TRUE(harness->waitFor([&] { return harness->lastEvent("onViewCreated"); }));
+    }
+
+    // Waits for the page with this address to finish loading.
+    bool finished(const std::string &url)
+    {
+        return harness->waitFor([&] {
+            const Event *event = harness->lastEvent("onPageFinished");
+            return event && event->text("url") == url;
+        });
+    }
+
+    void load(const std::string &url)
+    {
+        harness->events.clear();
+        harness->viewCall(1, "loadRequest", {{"url", url}});
+        ASSERT_TRUE(finished(url)) << url;
+    }
+
+    EncodableValue script(const std::string &text)
+    {
+        const auto response =
+            harness->viewCall(1, "runJavaScriptReturningResult", {{"script", text}});
+        EXPECT_TRUE(response);
+        return response ? response->value : EncodableValue("<no answer>");
+    }
+
+    int count(const std::string &name) const
+    {
+        int n = 0;
+        for (const Event &event : harness->events)
+            n += event.name == name;
+        return n;
+    }
+
+    ScriptedHttpServer server;
+    std::unique_ptr<PluginHarness> harness;
+};
+
+TEST_F(PluginEngineTest, LoadsPagesFollowsHistoryAndServesInlineDocuments)
+{
+    create();
+    load(page("/one"));
+    EXPECT_EQ(harness->viewCall(1, "getTitle")->value, EncodableValue("one"));
+    EXPECT_EQ(script("6*7"), EncodableValue(std::int64_t(42)));
+
+    harness->events.clear();
+    harness->viewCall(1, "runJavaScript", {{"script", "document.getElementById('l').click()"}});
+    ASSERT_TRUE(finished(page("/two")));
+    harness->events.clear();
+    harness->viewCall(1, "goBack");
+    ASSERT_TRUE(finished(page("/one")));
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue(page("/one")));
+    EXPECT_EQ(harness->viewCall(1, "canGoForward")->value, EncodableValue(true));
+
+    // Larger than a direct load takes: served from memory, seen as about:blank.
+    const std::string body(1500001 - 13, 'a');
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString", {{"html", "<body>" + body + "</body>"}});
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(harness->lastEvent("onPageStarted")->text("url"), "about:blank");
+    EXPECT_EQ(harness->lastEvent("onUrlChange")->text("url"), "about:blank");
+    EXPECT_EQ(script("document.body.textContent.length"),
+              EncodableValue(std::int64_t(body.size())));
+
+    // With an https base the document's links resolve against it.
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString",
+                      {{"html", "<html><body><a href=\"rel\">r</a></body></html>"},
+                       {"baseUrl", "https://b.test/dir/"}});
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(script("document.querySelector('a').href"), EncodableValue("https://b.test/dir/rel"));
+}
+
+TEST_F(PluginEngineTest, DecisionsFormsAndCookies)
+{
+    create({{"hasNavigationDecision", true}});
+    load(page("/form"));
+    EXPECT_EQ(count("onNavigationRequest"), 1);
+    EXPECT_EQ(count("onPageStarted"), 1);
+
+    // A submitted form goes through as it is, with its data, and is not asked about.
+    harness->events.clear();
+    harness->viewCall(1, "runJavaScript", {{"script", "document.getElementById('f').submit()"}});
+    ASSERT_TRUE(finished(page("/submitted")));
+    EXPECT_EQ(count("onNavigationRequest"), 0);
+    const ScriptedHttpRequest &post = server.requests().last();
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.target, "/submitted");
+    EXPECT_EQ(post.header("Content-Length"), "3"); // k=v
+
+    harness->events.clear();
+    harness->viewCall(1, "goBack");
+    ASSERT_TRUE(finished(page("/form")));
+    EXPECT_EQ(count("onNavigationRequest"), 0);
+
+    // A refused address is not loaded.
+    harness->decide = [](const EncodableMap &) { return EncodableValue(false); };
+    harness->events.clear();
+    harness->viewCall(1, "loadRequest", {{"url", page("/two")}});
+    ASSERT_TRUE(harness->waitFor([&] { return count("onNavigationRequest") == 1; }));
+    harness->decide = [](const EncodableMap &) { return EncodableValue(true); };
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue(page("/form")));
+
+    EXPECT_TRUE(harness
+                    ->call("setCookie",
+                           EncodableMap{{"name", "a"}, {"value", "1"}, {"domain", "127.0.0.1"}})
+                    ->value.isNull());
+    load(page("/two"));
+    EXPECT_EQ(script("document.cookie"), EncodableValue("a=1"));
+    EXPECT_EQ(harness->call("clearCookies", EncodableMap{})->value, EncodableValue(true));
+    harness->events.clear();
+    harness->viewCall(1, "reload");
+    ASSERT_TRUE(finished(page("/two")));
+    EXPECT_EQ(script("document.cookie"), EncodableValue(""));
+}
+
+TEST_F(PluginEngineTest, ChannelMessagesPermissionsAndNewWindows)
+{
+    create({{"channelNames", EncodableList{EncodableValue("bridge")}}});
+    load(page("/messages"));
+    ASSERT_TRUE(harness->waitFor([&] { return count("onJavaScriptMessage") >= 2; }));
+    std::vector<std::string> messages;
+    for (const Event &event : harness->events) {
+        if (event.name == "onJavaScriptMessage")
+            messages.push_back(event.text("channel") + ":" + event.text("message"));
+    }
+    // The unregistered channel's message never arrives; the location request is refused.
+    EXPECT_EQ(messages, (std::vector<std::string>{"bridge:hello", "bridge:denied:1"}));
+
+    harness->events.clear();
+    harness->viewCall(1, "runJavaScript",
+                      {{"script", "window.open('mailto:a@b.test'); window.open('/two');"}});
+    ASSERT_TRUE(finished(page("/two")));
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue(page("/two")));
+}
+
+TEST_F(PluginEngineTest, FramesFollowTheSizeAndInputReachesThePage)
+{
+    const std::int64_t texture = harness->create(1);
+    ASSERT_TRUE(harness->waitFor([&] { return harness->lastEvent("onViewCreated"); }));
+    engine::TextureRegistrar &textures = harness->textures();
+    auto frameIs = [&](QSize size, QRgb centre) {
+        const QImage frame = textures.frame(texture);
+        return frame.size() == size &&
+               frame.pixelColor(size.width() / 2, size.height() / 2).rgba() == centre;
+    };
+
+    harness->viewCall(1, "setSize", {{"width", 200}, {"height", 120}, {"scaleFactor", 1.0}});
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString",
+                      {{"html", "<body style=\"margin:0;background:#0000ff\"></body>"}});
+    ASSERT_TRUE(harness->waitFor([&] { return harness->lastEvent("onPageFinished"); }));
+    ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(200, 120), qRgb(0, 0, 255)); }))
+        << "frame " << textures.frame(texture).width() << "x" << textures.frame(texture).height();
+    harness->viewCall(1, "setSize", {{"width", 300}, {"height", 150}, {"scaleFactor", 1.0}});
+    ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(300, 150), qRgb(0, 0, 255)); }));
+
+    // With a scale of 2 one CSS pixel takes two pixels of the frame.
+    harness->viewCall(1, "setSize", {{"width", 300}, {"height", 150}, {"scaleFactor", 2.0}});
+    EXPECT_TRUE(harness->waitFor(
+        [&] { return script("window.innerWidth") == EncodableValue(std::int64_t(150)); }));
+    EXPECT_EQ(textures.frame(texture).size(), QSize(300, 150));
+    harness->viewCall(1, "setSize", {{"width", 300}, {"height", 150}, {"scaleFactor", 1.0}});
+
+    // A click on a link navigates; the user clicks what is on screen, so the page is shown first.
+    load(page("/link"));
+    ASSERT_TRUE(harness->waitFor([&] { return frameIs(QSize(300, 150), qRgb(0, 255, 0)); }))
+        << std::hex << textures.frame(texture).pixel(150, 75);
+    harness->events.clear();
+    for (const char *kind : {"move", "down", "up"})
+        harness->viewCall(1, "pointerEvent",
+                          {{"kind", kind},
+                           {"button", 1},
+                           {"buttons", std::string(kind) == "down" ? 1 : 0},
+                           {"x", 40.0},
+                           {"y", 40.0},
+                           {"shift", false},
+                           {"control", false}});
+    ASSERT_TRUE(finished(page("/two")));
+
+    // Typed text reaches a field through the key scripts.
+    load(page("/field"));
+    harness->viewCall(1, "setFocus", {{"focused", true}});
+    harness->viewCall(1, "runJavaScript", {{"script", "document.getElementById('t').focus()"}});
+    for (const char *letter : {"h", "i"})
+        harness->viewCall(1, "keyEvent",
+                          {{"logicalKey", std::string("Key ") + letter}, {"character", letter}});
+    EXPECT_TRUE(harness->waitFor(
+        [&] { return script("document.getElementById('t').value") == EncodableValue("hi"); }));
+
+    // "Select all" from the context menu selects the page.
+    harness->viewCall(1, "runJavaScript", {{"script", "document.activeElement.blur()"}});
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text().startsWith("Select all", Qt::CaseInsensitive)) {
+                menu->setActiveAction(action);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+                return;
+            }
+        }
+        menu->close();
+    });
+    chooser.start(20);
+    for (const char *kind : {"down", "up"})
+        harness->viewCall(1, "pointerEvent",
+                          {{"kind", kind},
+                           {"button", 2},
+                           {"buttons", std::string(kind) == "down" ? 2 : 0},
+                           {"x", 100.0},
+                           {"y", 60.0},
+                           {"shift", false},
+                           {"control", false}});
+    EXPECT_TRUE(harness->waitFor([&] {
+        const EncodableValue selected = script("String(window.getSelection())");
+        const std::string *text = selected.getIf<std::string>();
+        return text && text->find("Some words to select.") != std::string::npos;
+    }));
+}
+
+} // namespace
+} // namespace corvel::plugin::testing
