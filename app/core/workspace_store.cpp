@@ -2,6 +2,7 @@
 
 #include "app/core/ids.h"
 #include "app/core/language_pack.h"
+#include "app/core/posix_file.h"
 #include "app/core/white_space.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@ namespace corvel {
 
 namespace {
 
+using namespace posix;
+
 const QString kDocumentName = QStringLiteral("workspace.json");
 const QString kLocationName = QStringLiteral(".location");
 const QString kRelocationFolder = QStringLiteral("Corvel Workspace");
@@ -37,11 +40,6 @@ constexpr qint64 kChunk = 256 * 1024;
 QString join(const QString &folder, const QString &name)
 {
     return folder + u'/' + name;
-}
-
-[[noreturn]] void ioFail(const QString &path, int error)
-{
-    throw IoError(path.toStdString(), std::strerror(error));
 }
 
 // Every disk-touching job runs here, one at a time, in the order it was queued.
@@ -70,81 +68,6 @@ template <typename T, typename Job> QFuture<T> runQueued(Job job)
         promise->finish();
     });
     return future;
-}
-
-// A file descriptor closed on every path out of a scope.
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closes now and reports the error that close can carry on some file systems.
-    void close(const QString &path)
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            ioFail(path, errno);
-    }
-
-private:
-    int m_fd;
-};
-
-int openOrFail(const QString &path, int flags, mode_t mode = 0666)
-{
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        ioFail(path, errno);
-    return fd;
-}
-
-qint64 readSome(int fd, char *buffer, qint64 max, const QString &path)
-{
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(max));
-        if (n >= 0)
-            return n;
-        if (errno != EINTR)
-            ioFail(path, errno);
-    }
-}
-
-void writeAll(int fd, const char *data, qint64 size, const QString &path)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ioFail(path, errno);
-        }
-        data += n;
-        size -= n;
-    }
-}
-
-void syncFd(int fd, const QString &path)
-{
-    if (::fsync(fd) != 0)
-        ioFail(path, errno);
-}
-
-// Makes a rename or a new directory entry durable.
-void syncFolder(const QString &folder)
-{
-    Fd fd(openOrFail(folder, O_RDONLY | O_DIRECTORY));
-    syncFd(fd.get(), folder);
 }
 
 void removeQuietly(const QString &path)
@@ -184,30 +107,6 @@ std::optional<struct stat> statPath(const QString &path)
         ioFail(path, errno);
     }
     return st;
-}
-
-QByteArray readWhole(const QString &path, qint64 cap)
-{
-    Fd fd(openOrFail(path, O_RDONLY | O_NONBLOCK));
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        ioFail(path, errno);
-    if (!S_ISREG(st.st_mode))
-        throw IoError(path.toStdString(), "Not a regular file");
-    if (st.st_size > cap)
-        throw FileTooLarge();
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = readSome(fd.get(), buffer, sizeof buffer, path);
-        if (n == 0)
-            break;
-        if (out.size() + n > cap)
-            throw FileTooLarge();
-        out.append(buffer, static_cast<qsizetype>(n));
-    }
-    return out;
 }
 
 // Writes bytes as a new file next to the target and renames it over the target, so that the
@@ -302,7 +201,7 @@ QFuture<WorkspaceStore> WorkspaceStore::configured(const QString &home,
         const QString location = join(home, kLocationName);
         QString redirect;
         if (statPath(location)) {
-            const QByteArray bytes = readWhole(location, kMaxLocationBytes);
+            const QByteArray bytes = readRegularFile(location, kMaxLocationBytes);
             QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = decode(bytes);
             // A mangled path would silently open an empty workspace somewhere else.
@@ -421,7 +320,7 @@ Workspace WorkspaceStore::loadNow() const
     const QString path = join(m_root, kDocumentName);
     if (!statPath(path))
         return Workspace::initial();
-    const Json json = parseStrictJson(readWhole(path, kMaxDocumentBytes));
+    const Json json = parseStrictJson(readRegularFile(path, kMaxDocumentBytes));
     if (!json.is_object())
         throw FormatError("Invalid workspace document");
     Workspace workspace = Workspace::fromJson(json);

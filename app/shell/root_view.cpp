@@ -3,6 +3,7 @@
 #include "app/core/appearance_context.h"
 #include "app/core/corvel_theme.h"
 #include "app/core/ltext.h"
+#include "app/core/posix_file.h"
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/brand_splash.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
-#include <QFile>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -20,50 +20,11 @@
 #include <QVariantAnimation>
 #include <QtConcurrent>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace corvel {
 
 namespace {
 
 constexpr int kThemeAnimationMs = 220;
-
-// Reads an asset pack whole: a regular file, at most one byte more than a pack may hold so
-// that an oversized one is refused by the reader, never read endlessly.
-QByteArray readPackFile(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw IoError(path.toStdString(), "cannot open language pack");
-    struct stat info
-    {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw IoError(path.toStdString(), "language pack is not a regular file");
-    }
-    QByteArray bytes;
-    const qint64 cap = LanguagePack::kMaxBytes + 1;
-    bytes.resize(cap);
-    qint64 total = 0;
-    while (total < cap) {
-        const ssize_t n = ::read(fd, bytes.data() + total, size_t(cap - total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            throw IoError(path.toStdString(), "cannot read language pack");
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    ::close(fd);
-    bytes.truncate(total);
-    return bytes;
-}
 
 bool qtTranslationsCover(const QString &language)
 {
@@ -117,7 +78,9 @@ QCoro::Task<LoadResult> loadApplication(QString assetsFolder, QString home)
     for (const char *code : kAssetLanguages) {
         const QString path = assetsFolder + QStringLiteral("/languages/") + QLatin1String(code) +
                              QStringLiteral(".json");
-        packs << QtConcurrent::run([path] { return LanguagePack::fromBytes(readPackFile(path)); });
+        packs << QtConcurrent::run([path] {
+            return LanguagePack::fromBytes(posix::readRegularFile(path, LanguagePack::kMaxBytes));
+        });
     }
     // Let every pack reader finish before an error leaves this frame.
     const auto settle = [&packs] {
