@@ -1,32 +1,25 @@
 #include "app/browser/address_rules.h"
 
+#include "app/core/ascii.h"
+
 #include "app/core/white_space.h"
 
 namespace corvel {
 
 namespace {
 
-bool isAsciiAlpha(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // ^[a-zA-Z0-9.-]+:\d+(?:[/?#]|$) — a host and a port, which a URI parser would otherwise read
 // as a scheme ("localhost:3000").
 bool hasPortForm(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() &&
-           (isAsciiAlpha(text[i]) || isDigit(text[i]) || text[i] == u'.' || text[i] == u'-'))
+    while (i < text.size() && (ascii::isAlpha(text[i]) || ascii::isDigit(text[i]) ||
+                               text[i] == u'.' || text[i] == u'-'))
         ++i;
     if (i == 0 || i >= text.size() || text[i] != u':')
         return false;
     const qsizetype digits = ++i;
-    while (i < text.size() && isDigit(text[i]))
+    while (i < text.size() && ascii::isDigit(text[i]))
         ++i;
     if (i == digits)
         return false;
@@ -36,11 +29,11 @@ bool hasPortForm(QStringView text)
 // ^[a-zA-Z][a-zA-Z0-9+.-]*:
 bool startsWithScheme(QStringView text)
 {
-    if (text.isEmpty() || !isAsciiAlpha(text[0]))
+    if (text.isEmpty() || !ascii::isAlpha(text[0]))
         return false;
     qsizetype i = 1;
-    while (i < text.size() && (isAsciiAlpha(text[i]) || isDigit(text[i]) || text[i] == u'+' ||
-                               text[i] == u'.' || text[i] == u'-'))
+    while (i < text.size() && (ascii::isAlpha(text[i]) || ascii::isDigit(text[i]) ||
+                               text[i] == u'+' || text[i] == u'.' || text[i] == u'-'))
         ++i;
     return i < text.size() && text[i] == u':';
 }

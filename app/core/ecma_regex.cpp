@@ -1,5 +1,7 @@
 #include "app/core/ecma_regex.h"
 
+#include "app/core/ascii.h"
+
 #include <QChar>
 
 namespace corvel {
@@ -12,22 +14,6 @@ const QString kWhiteSpaceSet =
                    "\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}");
 const QString kLineTerminatorSet = QStringLiteral("\\x{0a}\\x{0d}\\x{2028}\\x{2029}");
 
-bool isAsciiAlnum(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 QString codePointEscape(char32_t cp)
 {
     return QStringLiteral("\\x{%1}").arg(static_cast<uint>(cp), 0, 16);
@@ -37,7 +23,7 @@ QString codePointEscape(char32_t cp)
 // its meaning there.
 QString literal(char32_t cp)
 {
-    if (cp < 0x80 && !isAsciiAlnum(static_cast<char16_t>(cp)))
+    if (cp < 0x80 && !ascii::isAlnum(static_cast<char16_t>(cp)))
         return codePointEscape(cp);
     if (cp >= 0xd800 && cp <= 0xdfff)
         return codePointEscape(0xfffd);
@@ -144,7 +130,7 @@ private:
     {
         long value = 0;
         for (int i = 0; i < n; ++i) {
-            const int d = hexValue(peek(i));
+            const int d = ascii::hexValue(peek(i));
             if (d < 0)
                 return -1;
             value = value * 16 + d;
@@ -160,8 +146,8 @@ private:
         if (m_unicode && peek() == u'{') {
             qsizetype end = m_pos + 1;
             char32_t value = 0;
-            while (end < m_pattern.size() && hexValue(m_pattern[end].unicode()) >= 0) {
-                value = value * 16 + hexValue(m_pattern[end].unicode());
+            while (end < m_pattern.size() && ascii::hexValue(m_pattern[end].unicode()) >= 0) {
+                value = value * 16 + ascii::hexValue(m_pattern[end].unicode());
                 if (value > 0x10ffff)
                     return std::nullopt;
                 ++end;

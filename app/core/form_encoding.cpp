@@ -1,5 +1,7 @@
 #include "app/core/form_encoding.h"
 
+#include "app/core/ascii.h"
+
 #include "app/core/utf8_text.h"
 
 #include <string>
@@ -12,17 +14,6 @@ bool isUnreserved(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -66,11 +57,12 @@ QString formDecode(QStringView encoded)
         if (c == u'+') {
             flushPlain(i);
             bytes += ' ';
-        } else if (c == u'%' && i + 2 < encoded.size() && hexValue(encoded[i + 1].unicode()) >= 0 &&
-                   hexValue(encoded[i + 2].unicode()) >= 0) {
+        } else if (c == u'%' && i + 2 < encoded.size() &&
+                   ascii::hexValue(encoded[i + 1].unicode()) >= 0 &&
+                   ascii::hexValue(encoded[i + 2].unicode()) >= 0) {
             flushPlain(i);
-            bytes +=
-                char(hexValue(encoded[i + 1].unicode()) * 16 + hexValue(encoded[i + 2].unicode()));
+            bytes += char(ascii::hexValue(encoded[i + 1].unicode()) * 16 +
+                          ascii::hexValue(encoded[i + 2].unicode()));
             i += 2;
         } else if (plainStart < 0) {
             plainStart = i;

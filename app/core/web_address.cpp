@@ -1,21 +1,10 @@
 #include "app/core/web_address.h"
 
+#include "app/core/ascii.h"
+
 namespace corvel {
 
 namespace {
-
-bool isAsciiAlpha(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-bool isHexDigit(char16_t c)
-{
-    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
 
 QString asciiLower(QStringView text)
 {
@@ -33,7 +22,7 @@ bool isRegNameChar(char16_t c)
 {
     if (c >= 0x80)
         return true;
-    if (isAsciiAlpha(c) || isDigit(c))
+    if (ascii::isAlpha(c) || ascii::isDigit(c))
         return true;
     switch (c) {
     case u'-':
@@ -63,7 +52,7 @@ bool isDecOctet(QStringView part)
     if (part.isEmpty() || part.size() > 3)
         return false;
     for (QChar c : part)
-        if (!isDigit(c.unicode()))
+        if (!ascii::isDigit(c.unicode()))
             return false;
     if (part.size() > 1 && part[0] == u'0')
         return false;
@@ -86,7 +75,7 @@ bool isH16(QStringView part)
     if (part.isEmpty() || part.size() > 4)
         return false;
     for (QChar c : part)
-        if (!isHexDigit(c.unicode()))
+        if (!ascii::isHexDigit(c.unicode()))
             return false;
     return true;
 }
@@ -121,7 +110,7 @@ bool isIpFuture(QStringView text)
     if (text.size() < 4 || (text[0] != u'v' && text[0] != u'V'))
         return false;
     qsizetype i = 1;
-    while (i < text.size() && isHexDigit(text[i].unicode()))
+    while (i < text.size() && ascii::isHexDigit(text[i].unicode()))
         ++i;
     if (i == 1 || i >= text.size() || text[i] != u'.' || i + 1 == text.size())
         return false;
@@ -158,10 +147,11 @@ std::optional<WebAddress> WebAddress::parse(QStringView text)
 
     QStringView rest = text;
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
-    if (!rest.isEmpty() && isAsciiAlpha(rest[0].unicode())) {
+    if (!rest.isEmpty() && ascii::isAlpha(rest[0].unicode())) {
         qsizetype i = 1;
-        while (i < rest.size() && (isAsciiAlpha(rest[i].unicode()) || isDigit(rest[i].unicode()) ||
-                                   rest[i] == u'+' || rest[i] == u'-' || rest[i] == u'.'))
+        while (i < rest.size() &&
+               (ascii::isAlpha(rest[i].unicode()) || ascii::isDigit(rest[i].unicode()) ||
+                rest[i] == u'+' || rest[i] == u'-' || rest[i] == u'.'))
             ++i;
         if (i < rest.size() && rest[i] == u':') {
             address.m_scheme = asciiLower(rest.first(i));
@@ -221,7 +211,7 @@ std::optional<WebAddress> WebAddress::parse(QStringView text)
                 return std::nullopt;
             int port = 0;
             for (QChar c : portText) {
-                if (!isDigit(c.unicode()))
+                if (!ascii::isDigit(c.unicode()))
                     return std::nullopt;
                 port = port * 10 + (c.unicode() - u'0');
             }
