@@ -1,5 +1,7 @@
 #include "app/core/language_pack.h"
 
+#include "app/core/ascii.h"
+
 #include "app/core/errors.h"
 
 #include <QSet>
@@ -20,16 +22,6 @@ constexpr qsizetype kMaxValueLength = 1500;
     throw FormatError("Invalid language pack");
 }
 
-bool isAsciiAlpha(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiAlnum(QChar c)
-{
-    return isAsciiAlpha(c) || (c >= u'0' && c <= u'9');
-}
-
 // ^[a-zA-Z]{2,8}(-[a-zA-Z0-9]{1,8}){0,7}$
 bool isValidCode(const QString &code)
 {
@@ -42,7 +34,7 @@ bool isValidCode(const QString &code)
         if (part.size() < min || part.size() > 8)
             return false;
         for (QChar c : part)
-            if (i == 0 ? !isAsciiAlpha(c) : !isAsciiAlnum(c))
+            if (i == 0 ? !ascii::isAlpha(c) : !ascii::isAlnum(c))
                 return false;
     }
     return true;
