@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -183,6 +184,86 @@ public:
     virtual EventToken
     addPermissionRequested(std::function<void(PermissionRequestedEvent &)> handler) = 0;
     virtual void removeEventHandler(EventToken token) = 0;
+};
+
+// The event registrations every web view keeps: tokens handed out in order, handlers kept by
+// kind. Handlers may add or remove handlers while an event is delivered, so each event goes
+// to a snapshot of the handlers registered when it came.
+class WebViewEvents : public WebView
+{
+public:
+    EventToken
+    addNavigationStarting(std::function<void(NavigationStartingEvent &)> handler) override
+    {
+        return add(m_starting, std::move(handler));
+    }
+    EventToken
+    addNavigationCompleted(std::function<void(const NavigationCompletedEvent &)> handler) override
+    {
+        return add(m_completed, std::move(handler));
+    }
+    EventToken addSourceChanged(std::function<void()> handler) override
+    {
+        return add(m_sourceChanged, std::move(handler));
+    }
+    EventToken addWebMessageReceived(std::function<void(const WebMessageEvent &)> handler) override
+    {
+        return add(m_messages, std::move(handler));
+    }
+    EventToken
+    addWebResourceRequested(std::function<void(WebResourceRequestedEvent &)> handler) override
+    {
+        return add(m_resources, std::move(handler));
+    }
+    EventToken
+    addNewWindowRequested(std::function<void(NewWindowRequestedEvent &)> handler) override
+    {
+        return add(m_newWindows, std::move(handler));
+    }
+    EventToken
+    addPermissionRequested(std::function<void(PermissionRequestedEvent &)> handler) override
+    {
+        return add(m_permissions, std::move(handler));
+    }
+    void removeEventHandler(EventToken token) override
+    {
+        m_starting.erase(token);
+        m_completed.erase(token);
+        m_sourceChanged.erase(token);
+        m_messages.erase(token);
+        m_resources.erase(token);
+        m_newWindows.erase(token);
+        m_permissions.erase(token);
+    }
+
+    // How many handlers are registered, of every kind.
+    int handlerCount() const
+    {
+        return int(m_starting.size() + m_completed.size() + m_sourceChanged.size() +
+                   m_messages.size() + m_resources.size() + m_newWindows.size() +
+                   m_permissions.size());
+    }
+
+protected:
+    template <typename Map> static Map snapshot(const Map &map) { return map; }
+
+    std::map<EventToken, std::function<void(NavigationStartingEvent &)>> m_starting;
+    std::map<EventToken, std::function<void(const NavigationCompletedEvent &)>> m_completed;
+    std::map<EventToken, std::function<void()>> m_sourceChanged;
+    std::map<EventToken, std::function<void(const WebMessageEvent &)>> m_messages;
+    std::map<EventToken, std::function<void(WebResourceRequestedEvent &)>> m_resources;
+    std::map<EventToken, std::function<void(NewWindowRequestedEvent &)>> m_newWindows;
+    std::map<EventToken, std::function<void(PermissionRequestedEvent &)>> m_permissions;
+
+private:
+    template <typename Map, typename Handler> EventToken add(Map &map, Handler handler)
+    {
+        const EventToken token = m_nextToken++;
+        map[token] = std::move(handler);
+        return token;
+    }
+
+    EventToken m_nextToken = 1;
 };
 
 // Mouse input for the view, in the view's physical pixels.

@@ -227,41 +227,6 @@ PermissionState FakeWebView::requestPermission(const QString &kind)
     return event.state;
 }
 
-int FakeWebView::handlerCount() const
-{
-    return int(m_starting.size() + m_completed.size() + m_sourceChanged.size() + m_messages.size() +
-               m_resources.size() + m_newWindows.size() + m_permissions.size());
-}
-
-#define CORVEL_FAKE_ADD(name, map, type)                                                           \
-    EventToken FakeWebView::name(std::function<type> handler)                                      \
-    {                                                                                              \
-        const EventToken token = m_nextToken++;                                                    \
-        map[token] = std::move(handler);                                                           \
-        return token;                                                                              \
-    }
-
-CORVEL_FAKE_ADD(addNavigationStarting, m_starting, void(NavigationStartingEvent &))
-CORVEL_FAKE_ADD(addNavigationCompleted, m_completed, void(const NavigationCompletedEvent &))
-CORVEL_FAKE_ADD(addSourceChanged, m_sourceChanged, void())
-CORVEL_FAKE_ADD(addWebMessageReceived, m_messages, void(const WebMessageEvent &))
-CORVEL_FAKE_ADD(addWebResourceRequested, m_resources, void(WebResourceRequestedEvent &))
-CORVEL_FAKE_ADD(addNewWindowRequested, m_newWindows, void(NewWindowRequestedEvent &))
-CORVEL_FAKE_ADD(addPermissionRequested, m_permissions, void(PermissionRequestedEvent &))
-
-#undef CORVEL_FAKE_ADD
-
-void FakeWebView::removeEventHandler(EventToken token)
-{
-    m_starting.erase(token);
-    m_completed.erase(token);
-    m_sourceChanged.erase(token);
-    m_messages.erase(token);
-    m_resources.erase(token);
-    m_newWindows.erase(token);
-    m_permissions.erase(token);
-}
-
 bool FakeEngine::createEnvironment(
     const QString &userDataFolder,
     std::function<void(bool, std::shared_ptr<Environment>)> completion)

@@ -14,7 +14,7 @@
 
 namespace corvel::browser {
 
-class FakeWebView : public WebView
+class FakeWebView : public WebViewEvents
 {
 public:
     FakeWebView();
@@ -44,7 +44,6 @@ public:
     void openWindow(const QString &uri);
     void submitForm(const QString &uri);
     PermissionState requestPermission(const QString &kind); // raised at once
-    int handlerCount() const;
 
     // WebView
     void setScriptEnabled(bool enabled) override { scriptEnabled = enabled; }
@@ -72,19 +71,6 @@ public:
                                     JsonCompletion completion) override;
     void addWebResourceRequestedFilter(const QString &uri) override;
     void removeWebResourceRequestedFilter(const QString &uri) override;
-    EventToken
-    addNavigationStarting(std::function<void(NavigationStartingEvent &)> handler) override;
-    EventToken
-    addNavigationCompleted(std::function<void(const NavigationCompletedEvent &)> handler) override;
-    EventToken addSourceChanged(std::function<void()> handler) override;
-    EventToken addWebMessageReceived(std::function<void(const WebMessageEvent &)> handler) override;
-    EventToken
-    addWebResourceRequested(std::function<void(WebResourceRequestedEvent &)> handler) override;
-    EventToken
-    addNewWindowRequested(std::function<void(NewWindowRequestedEvent &)> handler) override;
-    EventToken
-    addPermissionRequested(std::function<void(PermissionRequestedEvent &)> handler) override;
-    void removeEventHandler(EventToken token) override;
 
 private:
     void later(std::function<void()> task);
@@ -96,15 +82,7 @@ private:
     QString m_title;
     std::vector<QString> m_history;
     int m_index = -1;
-    EventToken m_nextToken = 1;
     int m_nextScriptId = 1;
-    std::map<EventToken, std::function<void(NavigationStartingEvent &)>> m_starting;
-    std::map<EventToken, std::function<void(const NavigationCompletedEvent &)>> m_completed;
-    std::map<EventToken, std::function<void()>> m_sourceChanged;
-    std::map<EventToken, std::function<void(const WebMessageEvent &)>> m_messages;
-    std::map<EventToken, std::function<void(WebResourceRequestedEvent &)>> m_resources;
-    std::map<EventToken, std::function<void(NewWindowRequestedEvent &)>> m_newWindows;
-    std::map<EventToken, std::function<void(PermissionRequestedEvent &)>> m_permissions;
 };
 
 class FakeController : public Controller

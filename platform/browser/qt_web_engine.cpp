@@ -151,15 +151,7 @@ QString bridgeScript()
 )JS");
 }
 
-template <typename Handler> using HandlerMap = std::map<EventToken, Handler>;
-
-// Handlers may add or remove handlers; each event goes to the ones registered when it came.
-template <typename Map> Map snapshot(const Map &map)
-{
-    return map;
-}
-
-class QtWebView : public QObject, public WebView
+class QtWebView : public QObject, public WebViewEvents
 {
 public:
     QtWebView(std::int64_t id, QWebEngineProfile *profile)
@@ -393,60 +385,9 @@ public:
     void addWebResourceRequestedFilter(const QString &uri) override { m_filters.push_back(uri); }
     void removeWebResourceRequestedFilter(const QString &uri) override { m_filters.removeOne(uri); }
 
-    EventToken
-    addNavigationStarting(std::function<void(NavigationStartingEvent &)> handler) override
-    {
-        return add(m_starting, std::move(handler));
-    }
-    EventToken
-    addNavigationCompleted(std::function<void(const NavigationCompletedEvent &)> handler) override
-    {
-        return add(m_completed, std::move(handler));
-    }
-    EventToken addSourceChanged(std::function<void()> handler) override
-    {
-        return add(m_sourceChanged, std::move(handler));
-    }
-    EventToken addWebMessageReceived(std::function<void(const WebMessageEvent &)> handler) override
-    {
-        return add(m_messages, std::move(handler));
-    }
-    EventToken
-    addWebResourceRequested(std::function<void(WebResourceRequestedEvent &)> handler) override
-    {
-        return add(m_resources, std::move(handler));
-    }
-    EventToken
-    addNewWindowRequested(std::function<void(NewWindowRequestedEvent &)> handler) override
-    {
-        return add(m_newWindows, std::move(handler));
-    }
-    EventToken
-    addPermissionRequested(std::function<void(PermissionRequestedEvent &)> handler) override
-    {
-        return add(m_permissions, std::move(handler));
-    }
-    void removeEventHandler(EventToken token) override
-    {
-        m_starting.erase(token);
-        m_completed.erase(token);
-        m_sourceChanged.erase(token);
-        m_messages.erase(token);
-        m_resources.erase(token);
-        m_newWindows.erase(token);
-        m_permissions.erase(token);
-    }
-
     bool zoomControlEnabled() const { return m_zoomControlEnabled; }
 
 private:
-    template <typename Map, typename Handler> EventToken add(Map &map, Handler handler)
-    {
-        const EventToken token = m_nextToken++;
-        map[token] = std::move(handler);
-        return token;
-    }
-
     void later(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
 
     bool matchesFilter(const QString &uri) const
@@ -574,14 +515,6 @@ private:
     bool m_webMessageEnabled = false;
     bool m_zoomControlEnabled = true;
     int m_scriptCounter = 0;
-    EventToken m_nextToken = 1;
-    HandlerMap<std::function<void(NavigationStartingEvent &)>> m_starting;
-    HandlerMap<std::function<void(const NavigationCompletedEvent &)>> m_completed;
-    HandlerMap<std::function<void()>> m_sourceChanged;
-    HandlerMap<std::function<void(const WebMessageEvent &)>> m_messages;
-    HandlerMap<std::function<void(WebResourceRequestedEvent &)>> m_resources;
-    HandlerMap<std::function<void(NewWindowRequestedEvent &)>> m_newWindows;
-    HandlerMap<std::function<void(PermissionRequestedEvent &)>> m_permissions;
 };
 
 std::map<std::int64_t, QPointer<QObject>> &liveViews()
