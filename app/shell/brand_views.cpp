@@ -34,23 +34,26 @@ QSize BrandMark::sizeHint() const
 void BrandMark::paintEvent(QPaintEvent *)
 {
     const double ratio = devicePixelRatioF();
+    const QRgb tint = AppearanceContext::palette(this).onSurface;
     if (m_image.isNull() || m_decodedRatio != ratio * UiScale::factor()) {
         m_decodedRatio = ratio * UiScale::factor();
         m_image =
             brandImage(QStringLiteral("star.png"), decodeWidth(m_size * UiScale::factor(), ratio));
+        m_tinted = QImage();
     }
     if (m_image.isNull())
         return;
-    // Tint: keep the picture's alpha, take the colour from the scheme.
-    QImage tinted = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter tint(&tinted);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(tinted.rect(), QColor::fromRgba(AppearanceContext::palette(this).onSurface));
+    if (m_tinted.isNull() || m_tint != tint) {
+        // Keep the picture's alpha, take the colour from the scheme.
+        m_tint = tint;
+        m_tinted = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&m_tinted);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(m_tinted.rect(), QColor::fromRgba(tint));
     }
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect(), tinted);
+    p.drawImage(rect(), m_tinted);
 }
 
 BrandBackground::BrandBackground(QWidget *parent)

@@ -26,6 +26,9 @@ private:
     double m_size;
     QImage m_image;
     double m_decodedRatio = 0;
+    // The decoded mark in the colour it was last tinted with.
+    QImage m_tinted;
+    QRgb m_tint = 0;
 };
 
 class BrandBackground : public QWidget

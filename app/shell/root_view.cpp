@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -26,13 +27,22 @@ namespace {
 
 constexpr int kThemeAnimationMs = 220;
 
+// Whether Qt's own translations cover a language. Asked on every view-wide change, so each
+// language's answer is looked up on disk once.
 bool qtTranslationsCover(const QString &language)
 {
     if (language == QLatin1String("en"))
         return true;
+    static QHash<QString, bool> known;
+    const auto it = known.constFind(language);
+    if (it != known.cend())
+        return *it;
     QTranslator probe;
-    return probe.load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const bool covered =
+        probe.load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    known.insert(language, covered);
+    return covered;
 }
 
 class ErrorPage : public QWidget
