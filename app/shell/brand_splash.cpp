@@ -1,5 +1,6 @@
 #include "app/shell/brand_splash.h"
 
+#include "app/core/translation.h"
 #include "app/shell/assets.h"
 
 #include <QEvent>
@@ -112,12 +113,6 @@ BrandSplash::BrandSplash(QWidget *parent, const QString &welcome, bool reducedMo
     setFocus();
 }
 
-void BrandSplash::setWelcome(const QString &welcome)
-{
-    m_welcome = welcome;
-    update();
-}
-
 void BrandSplash::setElapsedForTest(double elapsedMs)
 {
     m_timer.stop();
@@ -147,6 +142,18 @@ bool BrandSplash::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+QString BrandSplash::welcomeText() const
+{
+    return m_welcome.isEmpty() ? QString() : TranslationContext::tr(m_welcome);
+}
+
+void BrandSplash::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        update();
+    QWidget::changeEvent(event);
 }
 
 void BrandSplash::mousePressEvent(QMouseEvent *event)
@@ -196,7 +203,7 @@ void BrandSplash::paintEvent(QPaintEvent *)
         p.setFont(line);
         p.setPen(Qt::white);
         const QRectF box(0, centre.y() + kMarkBox / 2.0 + 24, width(), QFontMetrics(line).height());
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_welcome);
+        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, welcomeText());
     }
 }
 

@@ -48,13 +48,15 @@ class BrandSplash : public QWidget
 {
     Q_OBJECT
 public:
-    // `welcome` is the already translated welcome line, or empty for none.
+    // `welcome` is the Russian source text of the welcome line, shown translated, or empty
+    // for none.
     BrandSplash(QWidget *parent, const QString &welcome, bool reducedMotion);
 
     // Jumps the timeline; tests use it to look at one moment.
     void setElapsedForTest(double elapsedMs);
     SplashFrame currentFrame() const { return m_frame; }
-    void setWelcome(const QString &welcome);
+    // The welcome line as shown now, in the language in force.
+    QString welcomeText() const;
 
 signals:
     void finished();
@@ -62,6 +64,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;

@@ -164,7 +164,8 @@ CorvelApp::CorvelApp(RootOptions options, QWidget *parent)
     QPalette black = m_black->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_black->setPalette(black);
-    m_error = new ErrorPage([this] { startLoad(); });
+    // The error page stays until the new load has ended.
+    m_error = new ErrorPage([this] { runLoad(); });
     m_stack->addWidget(m_black);
     m_stack->addWidget(m_error);
     m_scale = new DesktopScale(
@@ -180,7 +181,7 @@ CorvelApp::CorvelApp(RootOptions options, QWidget *parent)
             self->applyEnvironment(false);
     });
     applyEnvironment(false);
-    startLoad();
+    runLoad();
 }
 
 CorvelApp::~CorvelApp() = default;
@@ -208,12 +209,6 @@ void CorvelApp::setScreen(Screen screen)
 {
     m_screen = screen;
     emit screenChanged(screen);
-}
-
-void CorvelApp::startLoad()
-{
-    // The error page stays until the new load has ended.
-    runLoad();
 }
 
 QCoro::Task<> CorvelApp::runLoad()

@@ -95,7 +95,6 @@ signals:
     void screenChanged(corvel::CorvelApp::Screen screen);
 
 private:
-    void startLoad();
     QCoro::Task<> runLoad();
     void showShell(LoadResult result);
     void onShellChanged(const Workspace &workspace);

@@ -1,5 +1,7 @@
 #include "app/shell/brand_splash.h"
 
+#include "app/core/translation.h"
+
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -107,6 +109,21 @@ TEST(BrandSplashWidget, BlocksClicksUntilItEndsThenRemovesItself)
     EXPECT_TRUE(splash.isNull());
     QTest::mouseClick(window.childAt(200, 150), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(BrandSplashWidget, TheWelcomeLineIsShownInTheLanguageInForce)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *splash = new BrandSplash(&window, QStringLiteral("Добро пожаловать в Corvel"), false);
+    splash->setElapsedForTest(500);
+    EXPECT_EQ(splash->welcomeText(), QStringLiteral("Добро пожаловать в Corvel"));
+    const LanguagePack english{
+        QStringLiteral("en"), QStringLiteral("English"),
+        PackStrings({{QStringLiteral("Добро пожаловать в Corvel"), QStringLiteral("Welcome")}}),
+        false};
+    LanguageScope scope(english);
+    EXPECT_EQ(splash->welcomeText(), QStringLiteral("Welcome"));
 }
 
 TEST(BrandSplashWidget, ReducedMotionShowsTheChildAtOnce)
