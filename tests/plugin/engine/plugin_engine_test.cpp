@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 namespace corvel::plugin::testing {
@@ -164,10 +166,14 @@ TEST_F(PluginEngineTest, DecisionsFormsAndCookies)
     harness->viewCall(1, "runJavaScript", {{"script", "document.getElementById('f').submit()"}});
     ASSERT_TRUE(finished(page("/submitted")));
     EXPECT_EQ(count("onNavigationRequest"), 0);
-    const ScriptedHttpRequest &post = server.requests().last();
-    EXPECT_EQ(post.method, "POST");
-    EXPECT_EQ(post.target, "/submitted");
-    EXPECT_EQ(post.header("Content-Length"), "3"); // k=v
+    // The engine may ask for other things (an icon) around it: look for the page itself.
+    const auto &requests = server.requests();
+    const auto submitted =
+        std::find_if(requests.crbegin(), requests.crend(),
+                     [](const ScriptedHttpRequest &r) { return r.target == "/submitted"; });
+    ASSERT_NE(submitted, requests.crend());
+    EXPECT_EQ(submitted->method, "POST");
+    EXPECT_EQ(submitted->header("Content-Length"), "3"); // k=v
 
     harness->events.clear();
     harness->viewCall(1, "goBack");
