@@ -1,10 +1,9 @@
 // The views with little behaviour of their own: hover preview, empty state, page frame and
 // pane grip.
 
-#include "app/core/translation.h"
-#include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/hover_preview.h"
+#include "app/ui/kit.h"
 #include "app/ui/page_frame.h"
 #include "app/ui/pane_grip.h"
 #include "app/ui/ui_scale.h"
