@@ -71,6 +71,9 @@ struct NavigationStartingEvent
     QString uri;
     NavigationKind kind = NavigationKind::newDocument;
     bool isFormSubmission = false;
+    // A submitted form that sends its data in the request body (method POST): a load of the
+    // address alone would drop that data.
+    bool carriesBody = false;
     bool cancel = false; // set by a handler to stop the navigation
 };
 

@@ -31,6 +31,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -108,6 +110,25 @@ protected:
                                   const QString &) override
     {
         // Page console output is not the application's log.
+    }
+};
+
+// A navigation held back after its request was made is sent on to this address instead,
+// which is then refused: the engine drops the navigation as if it had been refused at its
+// start. The ".invalid" top-level domain never resolves.
+constexpr char heldBackHost[] = "veltane-held-back.invalid";
+
+// Sees every request a page makes before it is sent: the one place where the method of a
+// submitted form is known.
+class RequestHook : public QWebEngineUrlRequestInterceptor
+{
+public:
+    std::function<void(QWebEngineUrlRequestInfo &)> onRequest;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (onRequest)
+            onRequest(info);
     }
 };
 
@@ -210,6 +231,9 @@ public:
         bridge.setRunsOnSubFrames(false);
         bridge.setSourceCode(bridgeScript());
         m_page->scripts().insert(bridge);
+
+        m_requests.onRequest = [this](QWebEngineUrlRequestInfo &info) { requestMade(info); };
+        m_page->setUrlRequestInterceptor(&m_requests);
     }
 
     ~QtWebView() override
@@ -223,6 +247,8 @@ public:
         if (!m_view)
             return;
         m_page->onNavigation = {};
+        m_page->setUrlRequestInterceptor(nullptr);
+        m_requests.onRequest = {};
         m_page->disconnect(this);
         m_view->setPage(nullptr);
         delete m_page;
@@ -409,6 +435,8 @@ private:
 
     bool acceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame)
     {
+        if (url.host() == QLatin1String(heldBackHost))
+            return false;
         if (!isMainFrame)
             return true;
         NavigationStartingEvent event;
@@ -418,6 +446,14 @@ private:
         else if (type == QWebEnginePage::NavigationTypeReload)
             event.kind = NavigationKind::reload;
         event.isFormSubmission = type == QWebEnginePage::NavigationTypeFormSubmitted;
+        // Whether a submitted form sends a body is known only once its request is made, so a
+        // form sent over the network reports its start from there (requestMade).
+        m_submittedForm.clear();
+        if (event.isFormSubmission && !matchesFilter(event.uri) &&
+            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
+            m_submittedForm = url;
+            return true;
+        }
         for (auto &[token, handler] : snapshot(m_starting))
             handler(event);
         if (event.cancel)
@@ -431,6 +467,28 @@ private:
             return false;
         }
         return true;
+    }
+
+    void requestMade(QWebEngineUrlRequestInfo &info)
+    {
+        if (m_submittedForm.isEmpty() ||
+            info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+            info.requestUrl() != m_submittedForm)
+            return;
+        m_submittedForm.clear();
+        NavigationStartingEvent event;
+        event.uri = outsideAddress(info.requestUrl());
+        event.isFormSubmission = true;
+        event.carriesBody = info.requestMethod() != "GET";
+        for (auto &[token, handler] : snapshot(m_starting))
+            handler(event);
+        if (event.cancel) {
+            QUrl heldBack;
+            heldBack.setScheme(QStringLiteral("http"));
+            heldBack.setHost(QLatin1String(heldBackHost));
+            heldBack.setPath(QStringLiteral("/"));
+            info.redirect(heldBack);
+        }
     }
 
     void loadingChanged(const QWebEngineLoadingInfo &info)
@@ -513,6 +571,8 @@ private:
     Page *m_page;
     MessageHost m_host;
     QWebChannel m_channel;
+    RequestHook m_requests;
+    QUrl m_submittedForm; // a form submission whose request has not been made yet
     QStringList m_filters;
     bool m_webMessageEnabled = false;
     bool m_zoomControlEnabled = true;
