@@ -149,6 +149,8 @@ public:
 
     // Loading and history.
     virtual void navigate(const QString &uri) = 0;
+    // Shows a document given as text; it stands at about:blank (its start, source and history
+    // entry say so).
     virtual void navigateToString(const QString &html) = 0;
     virtual void navigateWithRequest(const WebResourceRequest &request) = 0;
     virtual void reload() = 0;

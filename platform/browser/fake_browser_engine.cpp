@@ -122,9 +122,9 @@ void FakeWebView::navigate(const QString &uri)
 
 void FakeWebView::navigateToString(const QString &html)
 {
+    // Like an engine's, a document given as a string stands at about:blank.
     lastNavigateToString = html;
-    navigate(QStringLiteral("data:text/html;charset=utf-8;base64,") +
-             QString::fromLatin1(html.toUtf8().toBase64()));
+    navigate(QStringLiteral("about:blank"));
 }
 
 void FakeWebView::navigateWithRequest(const WebResourceRequest &request)

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
@@ -291,8 +292,15 @@ public:
     }
     void navigateToString(const QString &html) override
     {
-        if (m_page)
-            m_page->setHtml(html);
+        if (!m_page)
+            return;
+        // The engine's own string load puts the document into its address percent-encoded,
+        // which can outgrow the engine's two-megabyte address limit at a third of that size;
+        // in base64 every document this is used for fits.
+        const QUrl url(QStringLiteral("data:text/html;charset=utf-8;base64,") +
+                       QString::fromLatin1(html.toUtf8().toBase64()));
+        m_stringPages.insert(qHash(url.toEncoded()));
+        m_page->load(url);
     }
     void navigateWithRequest(const WebResourceRequest &request) override
     {
@@ -337,7 +345,7 @@ public:
     }
     QString source() const override
     {
-        return m_page ? outsideAddress(m_page->url()) : QStringLiteral("about:blank");
+        return m_page ? address(m_page->url()) : QStringLiteral("about:blank");
     }
     QString documentTitle() const override { return m_page ? m_page->title() : QString(); }
 
@@ -418,6 +426,15 @@ public:
 private:
     void later(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
 
+    // A document given as a string has no address of its own and stands at about:blank,
+    // wherever it appears: at its start, as the source, and in the history.
+    QString address(const QUrl &url) const
+    {
+        if (url.scheme() == QLatin1String("data") && m_stringPages.contains(qHash(url.toEncoded())))
+            return QStringLiteral("about:blank");
+        return outsideAddress(url);
+    }
+
     bool matchesFilter(const QString &uri) const
     {
         for (const QString &filter : m_filters) {
@@ -440,7 +457,7 @@ private:
         if (!isMainFrame)
             return true;
         NavigationStartingEvent event;
-        event.uri = outsideAddress(url);
+        event.uri = address(url);
         if (type == QWebEnginePage::NavigationTypeBackForward)
             event.kind = NavigationKind::backOrForward;
         else if (type == QWebEnginePage::NavigationTypeReload)
@@ -572,7 +589,8 @@ private:
     MessageHost m_host;
     QWebChannel m_channel;
     RequestHook m_requests;
-    QUrl m_submittedForm; // a form submission whose request has not been made yet
+    QUrl m_submittedForm;       // a form submission whose request has not been made yet
+    QSet<size_t> m_stringPages; // hashes of the addresses documents given as strings load at
     QStringList m_filters;
     bool m_webMessageEnabled = false;
     bool m_zoomControlEnabled = true;

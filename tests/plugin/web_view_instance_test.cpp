@@ -91,11 +91,16 @@ TEST_F(WebViewInstanceTest, OperationsSentBeforeTheViewExistsRunInOrder)
 TEST_F(WebViewInstanceTest, InlinePagesUpToTheThresholdAreLoadedDirectly)
 {
     const std::string small(1500000, 'a');
+    harness.viewCall(1, "setHasNavigationDecision", {{"enabled", true}});
     harness.viewCall(1, "loadHtmlString", {{"html", small}});
     EXPECT_EQ(view->lastNavigateToString.size(), 1500000);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(pageEvents(),
+              (std::vector<std::string>{"onPageStarted about:blank", "onUrlChange about:blank",
+                                        "onProgress 100", "onPageFinished about:blank"}));
+    EXPECT_EQ(harness.viewCall(1, "currentUrl")->value, EncodableValue("about:blank"));
 
     const std::string large(1500001, 'b');
-    harness.viewCall(1, "setHasNavigationDecision", {{"enabled", true}});
     harness.events.clear();
     harness.viewCall(1, "loadHtmlString", {{"html", large}});
     EXPECT_EQ(view->source(), "http://veltane-inline.invalid/__inline_1.html");
@@ -170,12 +175,13 @@ TEST_F(WebViewInstanceTest, BlankDataHistoryReloadAndFormPostsAreNotAsked)
     settle();
     EXPECT_EQ(view->source(), "https://a.test/form");
     harness.viewCall(1, "loadRequest", {{"url", "about:blank"}});
+    harness.viewCall(1, "loadRequest", {{"url", "data:text/plain,x"}});
+    EXPECT_EQ(view->source(), "data:text/plain,x");
     harness.viewCall(1, "loadHtmlString", {{"html", "<p>x</p>"}});
     EXPECT_EQ(questions(), 0);
-    EXPECT_TRUE(view->source().startsWith("data:"));
     harness.viewCall(1, "loadRequest", {{"url", "https://a.test/3"}});
     EXPECT_EQ(questions(), 1);
-    EXPECT_TRUE(view->source().startsWith("data:"));
+    EXPECT_EQ(view->source(), "about:blank");
 }
 
 TEST_F(WebViewInstanceTest, OnlyFormsThatSendABodyPassWithoutTheQuestion)

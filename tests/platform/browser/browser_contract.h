@@ -180,6 +180,30 @@ TYPED_TEST_P(BrowserContract, SubmittedFormsSayWhetherTheyCarryABodyAndCanBeHeld
     EXPECT_EQ(this->view->source(), target);
 }
 
+TYPED_TEST_P(BrowserContract, ADocumentGivenAsAStringStandsAtAboutBlank)
+{
+    const QString first = this->harness.page("first");
+    const QString html = QStringLiteral("<title>given</title><p>text</p>");
+    this->log.clear();
+    this->view->navigateToString(html);
+    this->waitForEnd();
+    EXPECT_EQ(this->log.front(), "starting about:blank");
+    EXPECT_EQ(this->log.back(), "completed");
+    for (const std::string &entry : this->log) {
+        if (entry.rfind("source", 0) == 0) {
+            EXPECT_EQ(entry, "source about:blank");
+        }
+    }
+    EXPECT_EQ(this->view->source(), "about:blank");
+
+    this->load(first);
+    this->log.clear();
+    this->view->goBack();
+    this->waitForEnd();
+    EXPECT_EQ(this->log.front(), "starting about:blank (history)");
+    EXPECT_EQ(this->view->source(), "about:blank");
+}
+
 TYPED_TEST_P(BrowserContract, ScriptsCompleteLaterAndReportFailure)
 {
     this->harness.prepareScripts(*this->view);
@@ -284,6 +308,7 @@ TYPED_TEST_P(BrowserContract, ControllersAreHandedOverInOrderOnceTheyCanRender)
 REGISTER_TYPED_TEST_SUITE_P(BrowserContract, ControllersAreHandedOverInOrderOnceTheyCanRender,
                             NavigationsReportStartSourceAndCompletionAndKeepHistory,
                             SubmittedFormsSayWhetherTheyCarryABodyAndCanBeHeldBack,
+                            ADocumentGivenAsAStringStandsAtAboutBlank,
                             ScriptsCompleteLaterAndReportFailure,
                             FilteredRequestsAreAnsweredFromMemoryUnderTheirOwnAddress,
                             PageMessagesAndProtocolCallsArrive);

@@ -203,6 +203,34 @@ TEST_F(PluginEngineTest, LoadsPagesFollowsHistoryAndServesInlineDocuments)
     EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue(page("/one")));
     EXPECT_EQ(harness->viewCall(1, "canGoForward")->value, EncodableValue(true));
 
+    // A document given inline stands at about:blank, also when history comes back to it.
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString", {{"html", "<title>inline</title><p>x</p>"}});
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(harness->lastEvent("onPageStarted")->text("url"), "about:blank");
+    EXPECT_EQ(harness->lastEvent("onUrlChange")->text("url"), "about:blank");
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue("about:blank"));
+    EXPECT_EQ(harness->viewCall(1, "getTitle")->value, EncodableValue("inline"));
+    load(page("/two"));
+    harness->events.clear();
+    harness->viewCall(1, "goBack");
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue("about:blank"));
+
+    // The largest document loaded directly, made of markup that takes three bytes for one
+    // when written into an address by percent-encoding.
+    std::string markup;
+    while (markup.size() + 15 <= 1500000 - 4)
+        markup += "<p>a&nbsp;b</p>";
+    const std::string direct = "<ul>" + markup + std::string(1500000 - 4 - markup.size(), ' ');
+    ASSERT_EQ(direct.size(), 1500000u);
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString", {{"html", direct}});
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(harness->lastEvent("onWebResourceError"), nullptr);
+    EXPECT_EQ(script("document.getElementsByTagName('p').length"),
+              EncodableValue(std::int64_t(markup.size() / 15)));
+
     // Larger than a direct load takes: served from memory, seen as about:blank.
     const std::string body(1500001 - 13, 'a');
     harness->events.clear();
