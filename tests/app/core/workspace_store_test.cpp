@@ -202,6 +202,60 @@ TEST_F(StoreTest, BadDocumentsFailTheLoadAndStayAsTheyAre)
     EXPECT_THROW(store().load().result(), TypeError);
 }
 
+const QByteArray kMinimalDocument = R"({"schemaVersion":1,"chats":[],"projects":[],"files":[],)"
+                                    R"("name":"","welcomed":false,"reduceMotion":false,)"
+                                    R"("largeText":false)";
+
+// The minimal document nested to depth levels in all: "browser" holds depth - 1 arrays,
+// which its lenient reader ignores.
+QByteArray documentOfDepth(int depth)
+{
+    if (depth <= 1)
+        return kMinimalDocument + '}';
+    return kMinimalDocument + R"(,"browser":)" + QByteArray(depth - 1, '[') +
+           QByteArray(depth - 1, ']') + '}';
+}
+
+TEST_F(StoreTest, DocumentNestedPastTheLimitFailsAsInvalidJson)
+{
+    const struct
+    {
+        int depth;
+        const char *error;
+    } cases[] = {
+        {1, "no error"},
+        {512, "no error"},
+        {513, "Invalid JSON"},
+        {100'000, "Invalid JSON"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.depth);
+        const QByteArray bytes = documentOfDepth(c.depth);
+        writeFile(document(), bytes);
+        EXPECT_EQ(errorOf(store().load()), c.error);
+        EXPECT_EQ(readFile(document()), bytes);
+    }
+    // Deep values elsewhere in the document are refused the same way, before any field
+    // reader sees them.
+    for (const char *key : {"chats", "name", "language", "installedLanguages", "zoom", "x"}) {
+        SCOPED_TRACE(key);
+        writeFile(document(), kMinimalDocument + ",\"" + key + "\":" + QByteArray(100'000, '[') +
+                                  QByteArray(100'000, ']') + '}');
+        EXPECT_EQ(errorOf(store().load()), "Invalid JSON");
+    }
+}
+
+TEST_F(StoreTest, DocumentWithANulByteFailsAsInvalidJson)
+{
+    const QByteArray document = documentOfDepth(1);
+    for (const QByteArray &bytes : {document + '\0' + "garbage", document + '\0', '\0' + document,
+                                    document.left(20) + '\0' + document.mid(20)}) {
+        writeFile(this->document(), bytes);
+        EXPECT_EQ(errorOf(store().load()), "Invalid JSON") << bytes.toStdString();
+        EXPECT_EQ(readFile(this->document()), bytes);
+    }
+}
+
 TEST_F(StoreTest, LoadCompletesLibraryRecordsWithoutWritingBack)
 {
     const QString stamped = newId(), missing = newId(), scan = newId(), text = newId(),
