@@ -133,10 +133,11 @@ void replaceAtomically(const QString &folder, const QString &tempName, const QSt
     syncFolder(folder);
 }
 
-UtcTime modificationTime(const struct stat &st)
+// Nothing for a time too far out to be represented (some file systems store any 64-bit time).
+std::optional<UtcTime> modificationTime(const struct stat &st)
 {
-    return UtcTime::fromMicrosecondsSinceEpoch(std::int64_t(st.st_mtim.tv_sec) * 1'000'000 +
-                                               st.st_mtim.tv_nsec / 1000);
+    return UtcTime::fromSecondsSinceEpoch(std::int64_t(st.st_mtim.tv_sec),
+                                          std::int64_t(st.st_mtim.tv_nsec / 1000));
 }
 
 class FileStream : public ByteStream
