@@ -109,6 +109,24 @@ std::optional<struct stat> statPath(const QString &path)
     return st;
 }
 
+// A redirected data root must be an existing folder named by an absolute path. Otherwise the
+// load would show the initial workspace (a moved workspace on a drive that is not mounted, a
+// path resolved against whatever the working folder is), the user would find every chat
+// gone, and the next save would start a new document there.
+void requireRedirectedRoot(const QString &root)
+{
+    const std::string path = root.toStdString();
+    if (root.contains(QChar(u'\0')))
+        throw IoError(path, "Workspace location holds a NUL character");
+    if (!root.startsWith(u'/'))
+        throw IoError(path, "Workspace location is not an absolute path");
+    const std::optional<struct stat> st = statPath(root);
+    if (!st)
+        throw IoError(path, "Workspace folder not found");
+    if (!S_ISDIR(st->st_mode))
+        throw IoError(path, "Workspace location is not a folder");
+}
+
 // Writes bytes as a new file next to the target and renames it over the target, so that the
 // target is always either the old or the new file, whole.
 template <typename Fault>
@@ -210,7 +228,9 @@ QFuture<WorkspaceStore> WorkspaceStore::configured(const QString &home,
                 throw FormatError("Invalid UTF-8");
             redirect = trimWhiteSpace(text).toString();
         }
-        return WorkspaceStore(redirect.isEmpty() ? home : redirect, home, faults);
+        WorkspaceStore store(redirect.isEmpty() ? home : redirect, home, faults);
+        store.m_redirected = !redirect.isEmpty();
+        return store;
     });
 }
 
@@ -318,6 +338,9 @@ LibraryFile WorkspaceStore::completeRecord(LibraryFile file) const
 
 Workspace WorkspaceStore::loadNow() const
 {
+    if (m_redirected)
+        requireRedirectedRoot(m_root);
+
     const QString path = join(m_root, kDocumentName);
     if (!statPath(path))
         return Workspace::initial();
@@ -378,7 +401,8 @@ WorkspaceStore WorkspaceStore::relocateNow(const QString &chosenFolder,
             throw IoError(target.toStdString(), "Corvel Workspace already exists");
         ioFail(target, errno);
     }
-    const WorkspaceStore moved(target, m_home, m_faults);
+    WorkspaceStore moved(target, m_home, m_faults);
+    moved.m_redirected = true;
 
     if (!workspace.files.isEmpty()) {
         const QString files = join(target, QStringLiteral("files"));

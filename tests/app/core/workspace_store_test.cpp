@@ -161,6 +161,61 @@ TEST_F(StoreTest, UnreadableRedirectFailsConfiguration)
     EXPECT_THROW(WorkspaceStore::configured(m_home).result(), IoError);
 }
 
+// What the redirect names decides whether the load may open a workspace there.
+TEST_F(StoreTest, RedirectThatNamesNoFolderFailsTheLoad)
+{
+    const QString missing = m_dir.filePath(u"unmounted/Corvel Workspace"_qs);
+    const QString aFile = m_dir.filePath(u"a file"_qs);
+    writeFile(aFile, "not a folder");
+    const struct
+    {
+        const char *what;
+        QByteArray location;
+        std::string error; // "" when the load gives the initial workspace
+    } cases[] = {
+        {"a folder that is not there", missing.toUtf8(), "Workspace folder not found: "},
+        {"a relative path", "Corvel Workspace", "Workspace location is not an absolute path: "},
+        {"a relative path with dots", "./data", "Workspace location is not an absolute path: "},
+        {"a NUL character", m_root.toUtf8() + '\0' + "/elsewhere",
+         "Workspace location holds a NUL character: "},
+        {"a file", aFile.toUtf8(), "Workspace location is not a folder: "},
+        {"an empty folder", m_dir.path().toUtf8(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(m_home + u"/.location"_qs, c.location);
+        const WorkspaceStore s = WorkspaceStore::configured(m_home).result();
+        if (c.error.empty()) {
+            EXPECT_EQ(s.load().result(), Workspace::initial());
+            continue;
+        }
+        try {
+            s.load().waitForFinished();
+            ADD_FAILURE() << "loaded";
+        } catch (const IoError &e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(StoreTest, LoadSucceedsOnceTheRedirectedFolderIsBack)
+{
+    const QString moved = m_dir.filePath(u"drive/Corvel Workspace"_qs);
+    const Workspace w = sampleWorkspace(u"Аня"_qs);
+    WorkspaceStore(moved, m_home).save(w).waitForFinished();
+    writeFile(m_home + u"/.location"_qs, moved.toUtf8() + '\n');
+    ASSERT_TRUE(QDir().rename(m_dir.filePath(u"drive"_qs), m_dir.filePath(u"away"_qs)));
+
+    const WorkspaceStore s = WorkspaceStore::configured(m_home).result();
+    EXPECT_THROW(s.load().waitForFinished(), IoError);
+    EXPECT_FALSE(QFileInfo::exists(moved));
+
+    // Retrying after the drive is back reads the document that was there all along.
+    ASSERT_TRUE(QDir().rename(m_dir.filePath(u"away"_qs), m_dir.filePath(u"drive"_qs)));
+    EXPECT_EQ(WorkspaceStore::configured(m_home).result().load().result(), w);
+}
+
 // ---- load ----
 
 TEST_F(StoreTest, MissingDocumentGivesTheInitialWorkspaceAndCreatesNothing)
