@@ -76,7 +76,8 @@ public:
     // The document, or Workspace::initial when there is none, with the library records
     // completed from their files (missing times, sniffed kinds); the document is not written
     // back. Fails with IoError when the redirect does not name an existing folder by an
-    // absolute path.
+    // absolute path. First removes the temporary files that interrupted saves and
+    // relocations left in the data root and the home folder.
     QFuture<Workspace> load() const;
     // Replaces the document atomically; the previous one survives any failure.
     QFuture<void> save(const Workspace &workspace) const;

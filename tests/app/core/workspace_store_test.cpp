@@ -224,6 +224,56 @@ TEST_F(StoreTest, MissingDocumentGivesTheInitialWorkspaceAndCreatesNothing)
     EXPECT_FALSE(QFileInfo::exists(m_root));
 }
 
+// Interrupted saves and relocations leave their temporary files; the next load removes those
+// and nothing else.
+TEST_F(StoreTest, LoadRemovesOnlyTheStoresOwnTemporaryFiles)
+{
+    const QString id = newId();
+    const QStringList ours{u".workspace-"_qs + id + u".tmp"_qs,
+                           u".workspace-"_qs + newId() + u".tmp"_qs};
+    const QStringList oursInHome{u".location-"_qs + id + u".tmp"_qs,
+                                 u".workspace-"_qs + newId() + u".tmp"_qs};
+    const QStringList others{
+        u".workspace-"_qs + id.toUpper() + u".tmp"_qs, // not an id of ours
+        u".workspace-"_qs + id.left(31) + u".tmp"_qs,  // one digit short
+        u".workspace-"_qs + id + u"0.tmp"_qs,          // one digit long
+        u".workspace-"_qs + id + u".tmp~"_qs,          // another suffix
+        u".workspace-"_qs + id + u".TMP"_qs,
+        u"workspace-"_qs + id + u".tmp"_qs, // not hidden
+        u".workspace-"_qs + id.left(16) + u'-' + id.mid(17) + u".tmp"_qs,
+        u".workspace-*.tmp"_qs,
+        u"notes.tmp"_qs,
+        u".location"_qs,
+    };
+    const Workspace w = sampleWorkspace(u"Аня"_qs);
+    store().save(w).waitForFinished();
+    for (const QString &name : ours + others)
+        writeFile(m_root + u'/' + name, "left over");
+    for (const QString &name : oursInHome + others)
+        writeFile(m_home + u'/' + name, "left over");
+    // A folder and a link of the pattern's form are not the store's own files.
+    const QString folder = u".workspace-"_qs + newId() + u".tmp"_qs;
+    const QString link = u".location-"_qs + newId() + u".tmp"_qs;
+    ASSERT_TRUE(QDir().mkpath(m_home + u'/' + folder));
+    ASSERT_EQ(::symlink(QFile::encodeName(m_home + u"/notes.tmp"_qs).constData(),
+                        QFile::encodeName(m_home + u'/' + link).constData()),
+              0);
+    writeFile(m_home + u"/.location"_qs, m_root.toUtf8());
+
+    const WorkspaceStore s = WorkspaceStore::configured(m_home).result();
+    EXPECT_EQ(s.load().result(), w);
+
+    QStringList expectedRoot = others;
+    expectedRoot << u"workspace.json"_qs;
+    expectedRoot.sort();
+    EXPECT_EQ(entries(m_root), expectedRoot);
+    QStringList expectedHome = others;
+    expectedHome << folder << link;
+    expectedHome.sort();
+    EXPECT_EQ(entries(m_home), expectedHome);
+    EXPECT_EQ(readFile(m_home + u"/notes.tmp"_qs), "left over");
+}
+
 TEST_F(StoreTest, SavedDocumentIsCompactJsonAndLoadsBack)
 {
     const Workspace w = sampleWorkspace(u"Аня"_qs);
@@ -829,7 +879,11 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
 
+        if (temporaries() > temporariesBefore)
+            ++interrupted;
         const Workspace onDisk = WorkspaceStore(root, root).load().result();
+        // The load tidies up after the killed save.
+        EXPECT_EQ(temporaries(), 0);
         const QStringList parts = onDisk.name.split(u'-');
         ASSERT_EQ(parts.size(), 2) << onDisk.name.toStdString();
         EXPECT_EQ(parts[0], QString::fromLatin1(tag));
@@ -841,8 +895,6 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
             EXPECT_EQ(onDisk.chats[i].title, expected.chats[i].title);
         if (n > 0)
             ++advanced;
-        if (temporaries() > temporariesBefore)
-            ++interrupted;
     }
     // The kills must have landed while saves were running, not only after the first one.
     EXPECT_GT(advanced + interrupted, 0);
