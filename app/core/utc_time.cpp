@@ -283,7 +283,9 @@ std::optional<UtcTime> UtcTime::parseIso(QStringView text)
 QString UtcTime::toIsoString() const
 {
     const std::int64_t seconds = floorDiv(m_us, kMicrosPerSecond);
-    const std::int64_t micros = m_us - seconds * kMicrosPerSecond;
+    // The remainder, not m_us - seconds * 1,000,000: at the earliest instant that product
+    // is below the range.
+    const std::int64_t micros = (m_us % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond;
     const std::int64_t days = floorDiv(seconds, kSecondsPerDay);
     const std::int64_t secondOfDay = seconds - days * kSecondsPerDay;
     const Civil date = civilFromDays(days);
