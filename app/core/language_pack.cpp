@@ -1,7 +1,7 @@
 #include "app/core/language_pack.h"
 
 #include "app/core/ascii.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "base/strict_json.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "app/assistant/reference_errors.h"
 #include "app/assistant/reference_fetcher.h"
 #include "app/assistant/reference_http_fetcher.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_http_server.h"
 
