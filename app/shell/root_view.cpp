@@ -8,6 +8,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/brand_splash.h"
 #include "app/shell/desktop_scale.h"
+#include "app/shell/interface_font.h"
 #include "app/shell/ui_scale.h"
 
 #include <QApplication>
@@ -296,6 +297,7 @@ void CorvelApp::applyLanguage(const Workspace &workspace)
                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(m_qtTranslator);
     }
+    applyInterfaceFont(pack.code);
     QGuiApplication::setLayoutDirection(pack.rtl ? Qt::RightToLeft : locale.textDirection());
 }
 
