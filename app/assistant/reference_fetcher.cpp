@@ -1,7 +1,7 @@
 #include "app/assistant/reference_fetcher.h"
 
-#include "app/core/errors.h"
 #include "app/core/utf8_text.h"
+#include "base/errors.h"
 
 #include <QStringDecoder>
 

@@ -2,7 +2,7 @@
 
 #include "app/core/ascii.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <QSet>
 

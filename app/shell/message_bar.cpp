@@ -1,8 +1,8 @@
 #include "app/shell/message_bar.h"
 
-#include "app/core/appearance_context.h"
 #include "app/core/translation.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/ui_scale.h"
 
 #include <QEvent>
 #include <QPainter>

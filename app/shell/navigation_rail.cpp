@@ -1,10 +1,10 @@
 #include "app/shell/navigation_rail.h"
 
-#include "app/core/appearance_context.h"
 #include "app/core/translation.h"
 #include "app/shell/brand_views.h"
-#include "app/shell/icons.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/icons.h"
+#include "app/ui/ui_scale.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "app/assistant/tamso/packed_model.h"
 #include "app/assistant/tamso/utf8_text.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 #include "app/assistant/reference_errors.h"
 #include "app/assistant/reference_fetcher.h"
 #include "app/assistant/reference_http_fetcher.h"
-#include "app/core/errors.h"
-#include "tests/support/scripted_http_server.h"
+#include "base/errors.h"
 #include "tests/support/run_task.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -20,10 +20,10 @@ namespace corvel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::runTask;
 using testing::ScriptedHttpReply;
 using testing::ScriptedHttpRequest;
 using testing::ScriptedHttpServer;
-using testing::runTask;
 
 constexpr qint64 kCap = 196'608;
 const QString kAddress =

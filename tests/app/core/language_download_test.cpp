@@ -1,5 +1,5 @@
-#include "app/core/errors.h"
 #include "app/core/language_pack.h"
+#include "base/errors.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "app/assistant/tamso/tamso_weights.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "tests/support/tamso_weights_writer.h"
 
 #include <gtest/gtest.h>

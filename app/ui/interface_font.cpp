@@ -1,4 +1,4 @@
-#include "app/shell/interface_font.h"
+#include "app/ui/interface_font.h"
 
 #include <QApplication>
 #include <QFontDatabase>

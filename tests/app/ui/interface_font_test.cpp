@@ -1,7 +1,7 @@
-#include "app/shell/interface_font.h"
+#include "app/ui/interface_font.h"
 
 #include "app/core/language_pack.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/ui_scale.h"
 #include "tests/support/source_tree.h"
 
 #include <QApplication>
