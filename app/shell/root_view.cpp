@@ -7,6 +7,7 @@
 #include "app/shell/brand_splash.h"
 #include "app/shell/desktop_scale.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/interface_font.h"
 #include "app/ui/ltext.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
@@ -300,6 +301,7 @@ void CorvelApp::applyLanguage(const Workspace &workspace)
                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(m_qtTranslator);
     }
+    applyInterfaceFont(pack.code);
     QGuiApplication::setLayoutDirection(pack.rtl ? Qt::RightToLeft : locale.textDirection());
 }
 
