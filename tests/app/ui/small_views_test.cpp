@@ -97,7 +97,7 @@ TEST(PageFrame, CentresAColumnOfAtMost1320AndTranslatesItsTitle)
     UiScale::setZoom(100);
     LanguageScope scope(LanguagePack::russian());
     PageFrame frame;
-    frame.setProps({{"Чаты"}});
+    frame.setProps({{"Чаты"}, {}});
     auto *back = new QPushButton;
     auto *action = new QPushButton;
     auto *body = new QWidget;
