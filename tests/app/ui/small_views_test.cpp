@@ -9,6 +9,7 @@
 #include "app/ui/ui_scale.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -44,6 +45,8 @@ TEST(HoverPreview, EnlargesWhileHoveredAndLeavesClicksToTheChild)
     preview.setChild(card);
     preview.setProps({{false}, {}});
     preview.resize(1000, 100);
+    // Away from the pointer, so that no enter of the platform's own comes between.
+    preview.move(QCursor::pos() + QPoint(3000, 3000));
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     QEvent leave(QEvent::Leave);
