@@ -1,13 +1,13 @@
 #include "app/shell/app_shell.h"
 
-#include "app/core/ltext.h"
 #include "app/shell/brand_views.h"
 #include "app/shell/chat_pipeline.h"
 #include "app/shell/message_bar.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/navigation_rail.h"
 #include "app/shell/shell_dialogs.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/ltext.h"
+#include "app/ui/ui_scale.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,14 +1,16 @@
 #include "app/shell/root_view.h"
 
-#include "app/core/appearance_context.h"
 #include "app/core/corvel_theme.h"
-#include "app/core/ltext.h"
 #include "app/core/posix_file.h"
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/brand_splash.h"
 #include "app/shell/desktop_scale.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/interface_font.h"
+#include "app/ui/ltext.h"
+#include "app/ui/theme_style.h"
+#include "app/ui/ui_scale.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -298,6 +300,7 @@ void CorvelApp::applyLanguage(const Workspace &workspace)
                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(m_qtTranslator);
     }
+    applyInterfaceFont(pack.code);
     QGuiApplication::setLayoutDirection(pack.rtl ? Qt::RightToLeft : locale.textDirection());
 }
 
@@ -311,8 +314,8 @@ void CorvelApp::applyTheme(const Workspace &workspace, bool animate)
     // The built themes are cached for the program's life, so the pointer stays valid.
     const auto finish = [this, theme = &target] {
         AppearanceContext::setApplicationScheme(theme->scheme);
-        QApplication::setPalette(theme->palette());
-        qApp->setStyleSheet(theme->styleSheet());
+        QApplication::setPalette(themePalette(*theme));
+        qApp->setStyleSheet(themeStyleSheet(*theme));
         update();
     };
     if (m_themeAnimation)

@@ -9,7 +9,7 @@
 
 #include "app/core/workspace.h"
 #include "app/core/workspace_store.h"
-#include "app/shell/destination.h"
+#include "app/ui/destination.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "app/shell/shell_dialogs.h"
 
 #include "app/core/translation.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/ui_scale.h"
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>

@@ -913,6 +913,49 @@ WebErrorStatus webErrorStatusForLoad(int errorDomain, int errorCode)
     }
 }
 
+namespace {
+
+// A profile made with a storage name sets its preferences up under the application's data
+// location before it can be given a folder of its own, and writes them there when it moves.
+// Made while that location cannot be created, it keeps those first preferences in memory and
+// writes only into the folder it is given.
+constexpr char unusableDataHome[] = "/dev/null";
+
+QtMessageHandler outerMessageHandler = nullptr;
+
+// The engine says once that it cannot make its folder under the unusable location; that is
+// the point, so the line is dropped and every other message goes on as before.
+void dropUnusableFolderWarning(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("Cannot create directory ") +
+                                                   QLatin1String(unusableDataHome) + u'/'))
+        return;
+    outerMessageHandler(type, context, message);
+}
+
+QWebEngineProfile *makeProfileIn(const QString &folder)
+{
+    // The engine's shared context starts first, so nothing that starts with it reads the
+    // borrowed location.
+    QWebEngineProfile::defaultProfile();
+    const bool dataHomeSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", unusableDataHome);
+    outerMessageHandler = qInstallMessageHandler(dropUnusableFolderWarning);
+    auto *profile = new QWebEngineProfile(QStringLiteral("veltane"));
+    qInstallMessageHandler(outerMessageHandler);
+    if (dataHomeSet)
+        qputenv("XDG_DATA_HOME", dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    profile->setPersistentStoragePath(folder);
+    profile->setCachePath(folder + QStringLiteral("/cache"));
+    return profile;
+}
+
+} // namespace
+
 struct QtWebEngine::Private
 {
     QObject context;
@@ -932,9 +975,7 @@ bool QtWebEngine::createEnvironment(
     std::function<void(bool, std::shared_ptr<Environment>)> completion)
 {
     if (!d->profile) {
-        auto *profile = new QWebEngineProfile(QStringLiteral("veltane"));
-        profile->setPersistentStoragePath(userDataFolder);
-        profile->setCachePath(userDataFolder + QStringLiteral("/cache"));
+        QWebEngineProfile *profile = makeProfileIn(userDataFolder);
         d->handler = new ResourceSchemeHandler(profile);
         profile->installUrlSchemeHandler(resourceScheme, d->handler);
         // Downloads are never accepted.

@@ -3,7 +3,7 @@
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/navigation_rail.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/ui_scale.h"
 #include "platform/desktop/fake_preferred_locales.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/shell/ui_scale.h"
+#include "app/ui/ui_scale.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,5 +1,5 @@
 #include "app/core/corvel_theme.h"
-#include "app/core/visual_theme.h"
+#include "app/ui/theme_style.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -17,7 +17,7 @@ TEST(VisualTheme, PaletteTakesItsRolesFromTheScheme)
 {
     const VisualTheme &theme = buildTheme(CorvelTheme::paper);
     const color::ColorScheme &s = theme.scheme;
-    const QPalette p = theme.palette();
+    const QPalette p = themePalette(theme);
     struct Case
     {
         QPalette::ColorRole role;
@@ -46,7 +46,7 @@ TEST(VisualTheme, PaletteTakesItsRolesFromTheScheme)
     const QColor disabled = p.color(QPalette::Disabled, QPalette::Text);
     EXPECT_EQ(disabled.rgb(), QColor::fromRgba(s.onSurface).rgb());
     EXPECT_EQ(disabled.alpha(), 97);
-    EXPECT_EQ(buildTheme(CorvelTheme::midnight).palette().color(QPalette::Window).rgba(),
+    EXPECT_EQ(themePalette(buildTheme(CorvelTheme::midnight)).color(QPalette::Window).rgba(),
               0xFF0A0A0Au);
 }
 
@@ -58,8 +58,8 @@ TEST(VisualTheme, StyleSheetPaintsCardsAndFieldsInThemeColours)
         const VisualTheme &theme = buildTheme(t);
         QWidget window;
         window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.setPalette(theme.palette());
-        window.setStyleSheet(theme.styleSheet());
+        window.setPalette(themePalette(theme));
+        window.setStyleSheet(themeStyleSheet(theme));
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *card = new QFrame;
@@ -98,12 +98,12 @@ TEST(VisualTheme, StyleSheetPaintsCardsAndFieldsInThemeColours)
 
 TEST(VisualTheme, StyleSheetIsDeterministicAndDiffersPerTheme)
 {
-    EXPECT_EQ(buildTheme(CorvelTheme::sand).styleSheet(),
-              buildTheme(CorvelTheme::sand).styleSheet());
-    EXPECT_NE(buildTheme(CorvelTheme::sand).styleSheet(),
-              buildTheme(CorvelTheme::darkSand).styleSheet());
+    EXPECT_EQ(themeStyleSheet(buildTheme(CorvelTheme::sand)),
+              themeStyleSheet(buildTheme(CorvelTheme::sand)));
+    EXPECT_NE(themeStyleSheet(buildTheme(CorvelTheme::sand)),
+              themeStyleSheet(buildTheme(CorvelTheme::darkSand)));
     // Every colour in the sheet is a plain CSS colour Qt reads (no alpha in hex form).
-    const QString sheet = buildTheme(CorvelTheme::graphite).styleSheet();
+    const QString sheet = themeStyleSheet(buildTheme(CorvelTheme::graphite));
     EXPECT_FALSE(sheet.contains(QRegularExpression(QStringLiteral("#[0-9a-f]{8}"))));
     EXPECT_TRUE(sheet.contains(
         QColor::fromRgba(buildTheme(CorvelTheme::graphite).card.color).name(QColor::HexRgb)));

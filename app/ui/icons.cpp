@@ -1,4 +1,4 @@
-#include "app/shell/icons.h"
+#include "app/ui/icons.h"
 
 #include <QPainterPath>
 #include <QPixmap>

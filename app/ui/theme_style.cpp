@@ -1,4 +1,4 @@
-#include "app/core/visual_theme.h"
+#include "app/ui/theme_style.h"
 
 #include <QColor>
 
@@ -35,25 +35,6 @@ QString px(double value)
 }
 
 } // namespace
-
-VisualTheme VisualTheme::fromScheme(const color::ColorScheme &scheme)
-{
-    VisualTheme theme;
-    theme.brightness = scheme.dark ? Brightness::dark : Brightness::light;
-    theme.scheme = scheme;
-    theme.pageBackground = scheme.surface;
-    theme.dividerColor = scheme.outlineVariant;
-    theme.topBar.background = scheme.surface;
-    theme.card.color = scheme.surfaceContainer;
-    theme.inputField.fillColor = scheme.surfaceContainer;
-    theme.inputField.borderColor = scheme.outline;
-    theme.inputField.focusedBorderColor = scheme.primary;
-    theme.inputField.errorBorderColor = scheme.error;
-    theme.messageBar.background = scheme.inverseSurface;
-    theme.messageBar.text = scheme.onInverseSurface;
-    theme.messageBar.action = scheme.inversePrimary;
-    return theme;
-}
 
 QPalette paletteFromScheme(const color::ColorScheme &s)
 {
@@ -94,15 +75,16 @@ QPalette paletteFromScheme(const color::ColorScheme &s)
     return p;
 }
 
-QPalette VisualTheme::palette() const
+QPalette themePalette(const VisualTheme &theme)
 {
-    return paletteFromScheme(scheme);
+    return paletteFromScheme(theme.scheme);
 }
 
-QString VisualTheme::styleSheet() const
+QString themeStyleSheet(const VisualTheme &theme)
 {
-    const color::ColorScheme &s = scheme;
-    const InputFieldStyle &in = inputField;
+    const color::ColorScheme &s = theme.scheme;
+    const InputFieldStyle &in = theme.inputField;
+    const CardStyle &card = theme.card;
     // A focused field's border is one pixel wider; its padding shrinks by as much so the text
     // does not move.
     const QString fields = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit");
@@ -130,12 +112,12 @@ QString VisualTheme::styleSheet() const
                  .arg(css(withAlpha(s.onSurface, kDisabledContentAlpha).rgba()),
                       css(withAlpha(s.onSurface, kDisabledContainerAlpha).rgba()));
     sheet += QStringLiteral("[corvelRole=\"topBar\"] { background-color: %1; border: none; }\n")
-                 .arg(css(topBar.background));
+                 .arg(css(theme.topBar.background));
     sheet += QStringLiteral("[corvelRole=\"divider\"] { background-color: %1; border: none; }\n")
-                 .arg(css(dividerColor));
+                 .arg(css(theme.dividerColor));
     sheet += QStringLiteral("[corvelRole=\"messageBar\"] { background-color: %1; color: %2; "
                             "border-radius: 4px; }\n")
-                 .arg(css(messageBar.background), css(messageBar.text));
+                 .arg(css(theme.messageBar.background), css(theme.messageBar.text));
     sheet += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; }\n")
                  .arg(css(s.inverseSurface), css(s.onInverseSurface));
     return sheet;
