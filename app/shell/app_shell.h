@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace corvel {
 
+class BackRegion;
 class BrandBackground;
 class ChatPipeline;
 class LText;
@@ -48,15 +49,13 @@ public:
     ~AppShell() override;
 
     ShellController *controller() const { return m_controller; }
+    BackRegion *backRegion() const { return m_backRegion; }
     // The road of a chat message and the local model, both driven from the controller.
     ChatPipeline *pipeline() const { return m_pipeline.get(); }
     ModelManager *models() const { return m_models.get(); }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void refresh();
@@ -73,6 +72,7 @@ private:
     QVBoxLayout *m_pageLayout = nullptr;
     QSpacerItem *m_markGap = nullptr;
     MessageBar *m_messageBar = nullptr;
+    BackRegion *m_backRegion = nullptr;
     // Declared last, so they go before the controller they hold.
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
