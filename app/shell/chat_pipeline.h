@@ -10,8 +10,8 @@
 #include "app/assistant/research.h"
 #include "app/assistant/tamso/reply/tamso_reply.h"
 #include "app/assistant/tamso/tamso_generation.h"
-#include "app/core/reply_style.h"
 #include "app/core/workspace.h"
+#include "base/reply_style.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "app/shell/model_manager.h"
 
 #include "app/assistant/tamso/tamso_weights.h"
-#include "app/core/errors.h"
 #include "app/core/posix_file.h"
 #include "app/shell/shell_controller.h"
+#include "base/errors.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
