@@ -1,6 +1,6 @@
 #include "app/shell/app_shell.h"
 
-#include "app/shell/brand_views.h"
+#include "app/ui/brand_views.h"
 #include "app/shell/chat_pipeline.h"
 #include "app/shell/message_bar.h"
 #include "app/shell/model_manager.h"
