@@ -1,5 +1,7 @@
 #include "platform/browser/fake_browser_engine.h"
 
+#include "platform/browser/controller_hand_over.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -7,31 +9,44 @@ namespace corvel::browser {
 
 namespace {
 
+// Gives the view its render surface after the given number of turns of the event loop.
+void becomeRenderable(std::weak_ptr<FakeController> weak, int turns, QObject *context)
+{
+    auto controller = weak.lock();
+    if (!controller || turns < 0)
+        return;
+    if (turns == 0) {
+        controller->renderable = true;
+        return;
+    }
+    QTimer::singleShot(0, context,
+                       [weak, turns, context] { becomeRenderable(weak, turns - 1, context); });
+}
+
 class FakeEnvironment : public Environment
 {
 public:
-    explicit FakeEnvironment(FakeEngine &engine) : m_engine(&engine) {}
+    explicit FakeEnvironment(FakeEngine &engine)
+        : m_engine(&engine), m_handOver(engine.renderWaitLimit)
+    {}
 
     void
     createController(std::function<void(bool, std::shared_ptr<Controller>)> completion) override
     {
-        const bool fails = m_engine->controllerFails;
-        std::shared_ptr<FakeController> controller;
-        if (!fails) {
-            controller = std::make_shared<FakeController>();
-            m_engine->controllers.push_back(controller);
+        if (m_engine->controllerFails) {
+            QTimer::singleShot(0, &m_context, [completion] { completion(false, nullptr); });
+            return;
         }
-        QTimer::singleShot(0, &m_context, [completion, controller, fails] {
-            if (fails)
-                completion(false, nullptr);
-            else
-                completion(true, controller);
-        });
+        auto controller = std::make_shared<FakeController>();
+        m_engine->controllers.push_back(controller);
+        becomeRenderable(controller, m_engine->renderTurns, &m_context);
+        m_handOver.add(controller, std::move(completion));
     }
 
 private:
     FakeEngine *m_engine;
     QObject m_context;
+    ControllerHandOver m_handOver;
 };
 
 } // namespace

@@ -100,6 +100,9 @@ public:
 
     std::function<void(const QImage &)> onFrame;
     bool captureFails = false;
+    // Like an engine view, a new one has no render surface yet; its environment gives it one
+    // after FakeEngine::renderTurns turns of the event loop.
+    bool renderable = false;
     std::vector<MouseInput> mouse;
     std::vector<bool> focusCalls;
     std::function<void(ContextMenuRequest)> contextMenuHandler;
@@ -109,9 +112,10 @@ public:
             onFrame(frame.convertToFormat(QImage::Format_ARGB32));
     }
 
+    bool canRender() const override { return renderable; }
     bool startCapture(std::function<void(const QImage &)> handler) override
     {
-        if (captureFails)
+        if (captureFails || !renderable)
             return false;
         onFrame = std::move(handler);
         return true;
@@ -148,6 +152,9 @@ public:
     bool startFails = false;
     bool creationFails = false;
     bool controllerFails = false;
+    // Turns of the event loop before a new view can render; negative: never.
+    int renderTurns = 2;
+    std::chrono::milliseconds renderWaitLimit = browser::renderWaitLimit;
 
     // Observations.
     int environmentStarts = 0;

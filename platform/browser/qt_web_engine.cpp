@@ -1,5 +1,7 @@
 #include "platform/browser/qt_web_engine.h"
 
+#include "platform/browser/controller_hand_over.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QColor>
@@ -559,6 +561,8 @@ public:
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &position) { contextMenuRequested(position); });
         connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this] { wake(); });
+        m_frameTimer.setSingleShot(true);
+        connect(&m_frameTimer, &QTimer::timeout, this, [this] { grabFrame(); });
     }
 
     WebView *webView() override { return m_view && m_view->page() ? m_view.get() : nullptr; }
@@ -576,7 +580,10 @@ public:
     void setVisible(bool visible) override
     {
         m_visible = visible;
-        wake();
+        if (visible)
+            wake();
+        else
+            m_frameTimer.stop();
         if (m_view && m_view->page())
             m_view->page()->setVisible(visible);
     }
@@ -594,18 +601,24 @@ public:
     }
     QWidget *widget() override { return m_view ? m_view->view() : nullptr; }
 
+    // The page builds the widget it renders into when it initialises, which a shown page
+    // that has loaded nothing yet puts off to a later turn of the event loop.
+    bool canRender() const override
+    {
+        const QQuickWidget *target = surface();
+        return target && target->quickWindow();
+    }
+
     bool startCapture(std::function<void(const QImage &)> onFrame) override
     {
-        QQuickWidget *target = surface();
-        if (!target || !target->quickWindow())
+        if (!canRender())
             return false;
         m_onFrame = std::move(onFrame);
         // The widget is never painted on screen, so nothing renders it unless asked, and the
         // page only draws new frames when its view renders. Rendering is therefore paced here:
         // quickly while the picture changes, backing off to a few frames a second while it
-        // stays the same; input, resizes and visibility bring the quick pace back.
-        m_frameTimer.setSingleShot(true);
-        connect(&m_frameTimer, &QTimer::timeout, this, [this] { grabFrame(); });
+        // stays the same; input, resizes and showing the view bring the quick pace back. A
+        // hidden view is not rendered at all.
         wake();
         return true;
     }
@@ -623,28 +636,29 @@ private:
     void wake()
     {
         m_interval = fastInterval;
-        if (m_onFrame && (!m_frameTimer.isActive() || m_frameTimer.remainingTime() > fastInterval))
+        if (m_onFrame && m_visible &&
+            (!m_frameTimer.isActive() || m_frameTimer.remainingTime() > fastInterval))
             m_frameTimer.start(fastInterval);
     }
 
     void grabFrame()
     {
+        if (!m_onFrame || !m_visible)
+            return; // showing the view wakes the capture again
         QQuickWidget *target = surface();
-        if (!target || !m_onFrame)
-            return;
-        if (m_visible) {
-            const QImage frame = target->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
-            if (!frame.isNull() && frame != m_lastFrame) {
-                m_lastFrame = frame;
-                m_interval = fastInterval;
-                m_onFrame(frame);
-                if (!m_onFrame)
-                    return; // capture stopped by the receiver
-            } else {
-                m_interval = std::min(m_interval * 2, slowInterval);
-            }
+        // The page replaces its widget when its renderer is replaced; until the new one is
+        // there, look again at the slow pace.
+        const QImage frame = target && target->quickWindow()
+                                 ? target->grabFramebuffer().convertToFormat(QImage::Format_ARGB32)
+                                 : QImage();
+        if (!frame.isNull() && frame != m_lastFrame) {
+            m_lastFrame = frame;
+            m_interval = fastInterval;
+            m_onFrame(frame);
+            if (!m_onFrame)
+                return; // capture stopped by the receiver
         } else {
-            m_interval = slowInterval;
+            m_interval = std::min(m_interval * 2, slowInterval);
         }
         m_frameTimer.start(m_interval);
     }
@@ -813,13 +827,17 @@ public:
     createController(std::function<void(bool, std::shared_ptr<Controller>)> completion) override
     {
         static std::int64_t nextId = 1;
-        auto controller = std::make_shared<QtController>(nextId++, m_profile);
-        QTimer::singleShot(0, m_profile,
-                           [completion, controller] { completion(true, controller); });
+        if (!m_profile) {
+            QTimer::singleShot(0, &m_context, [completion] { completion(false, nullptr); });
+            return;
+        }
+        m_handOver.add(std::make_shared<QtController>(nextId++, m_profile), std::move(completion));
     }
 
 private:
     QPointer<QWebEngineProfile> m_profile;
+    QObject m_context;
+    ControllerHandOver m_handOver;
 };
 
 } // namespace

@@ -222,7 +222,35 @@ TYPED_TEST_P(BrowserContract, PageMessagesAndProtocolCallsArrive)
     }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(BrowserContract,
+TYPED_TEST_P(BrowserContract, ControllersAreHandedOverInOrderOnceTheyCanRender)
+{
+    // A new view gets the surface it renders into only on a later turn of the event loop; a
+    // controller handed over before that could not capture anything.
+    constexpr int count = 3;
+    std::vector<int> order;
+    std::vector<std::shared_ptr<Controller>> made(count);
+    for (int i = 0; i < count; ++i) {
+        this->environment->createController([&, i](bool ok, std::shared_ptr<Controller> c) {
+            order.push_back(i);
+            EXPECT_TRUE(ok);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(c->canRender()) << "controller " << i;
+            EXPECT_TRUE(c->startCapture([](const QImage &) {})) << "controller " << i;
+            made[std::size_t(i)] = std::move(c);
+        });
+    }
+    EXPECT_TRUE(order.empty()) << "a completion ran inside createController";
+    ASSERT_TRUE(this->harness.wait([&] { return order.size() == count; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    for (const std::shared_ptr<Controller> &controller : made) {
+        if (controller) {
+            controller->stopCapture();
+            controller->close();
+        }
+    }
+}
+
+REGISTER_TYPED_TEST_SUITE_P(BrowserContract, ControllersAreHandedOverInOrderOnceTheyCanRender,
                             NavigationsReportStartSourceAndCompletionAndKeepHistory,
                             ScriptsCompleteLaterAndReportFailure,
                             FilteredRequestsAreAnsweredFromMemoryUnderTheirOwnAddress,

@@ -47,6 +47,14 @@ protected:
               const QByteArray path = request.target.left(request.target.indexOf('?') < 0
                                                               ? request.target.size()
                                                               : request.target.indexOf('?'));
+              // "/colour/rrggbb": a page filled with that colour, titled after it.
+              if (path.startsWith("/colour/")) {
+                  const QByteArray colour = path.mid(8);
+                  return ScriptedHttpReply::status(
+                      200, "OK", "Content-Type: text/html; charset=utf-8\r\n",
+                      "<title>" + colour + "</title><body style=\"margin:0;background:#" + colour +
+                          "\"></body>");
+              }
               const auto page = pages.find(path);
               if (page == pages.end())
                   return ScriptedHttpReply::status(404, "Not Found");
@@ -103,6 +111,64 @@ protected:
     {
         const auto response =
             harness->viewCall(1, "runJavaScriptReturningResult", {{"script", text}});
+        EXPECT_TRUE(response);
+        return response ? response->value : EncodableValue("<no answer>");
+    }
+
+    // The events of one view, with the name given.
+    std::vector<const Event *> eventsOf(std::int64_t id, const std::string &name) const
+    {
+        std::vector<const Event *> found;
+        for (const Event &event : harness->events) {
+            const EncodableValue *from = event.map.find("controllerId");
+            if (event.name == name && from && from->isInteger() && from->integerValue() == id)
+                found.push_back(&event);
+        }
+        return found;
+    }
+
+    // The ids of the views that announced themselves, in order.
+    std::vector<std::int64_t> announced() const
+    {
+        std::vector<std::int64_t> ids;
+        for (const Event &event : harness->events) {
+            if (event.name == "onViewCreated")
+                ids.push_back(event.map.find("controllerId")->integerValue());
+        }
+        return ids;
+    }
+
+    bool finishedIn(std::int64_t id, const std::string &url)
+    {
+        return harness->waitFor([&] {
+            for (const Event *event : eventsOf(id, "onPageFinished")) {
+                if (event->text("url") == url)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    // Waits until the texture's frame is all of one colour (corners and centre).
+    bool shows(std::int64_t texture, QSize size, QRgb colour)
+    {
+        return harness->waitFor([&] {
+            const QImage frame = harness->textures().frame(texture);
+            if (frame.size() != size)
+                return false;
+            for (const QPoint at : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1),
+                                    QPoint(size.width() / 2, size.height() / 2)}) {
+                if (frame.pixelColor(at).rgba() != colour)
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    EncodableValue scriptIn(std::int64_t id, const std::string &text)
+    {
+        const auto response =
+            harness->viewCall(id, "runJavaScriptReturningResult", {{"script", text}});
         EXPECT_TRUE(response);
         return response ? response->value : EncodableValue("<no answer>");
     }
@@ -307,6 +373,109 @@ TEST_F(PluginEngineTest, FramesFollowTheSizeAndInputReachesThePage)
         const std::string *text = selected.getIf<std::string>();
         return text && text->find("Some words to select.") != std::string::npos;
     }));
+}
+
+TEST_F(PluginEngineTest, TwoViewsMadeOneAfterTheOtherEachShowTheirOwnPage)
+{
+    const QSize size(64, 48);
+    const struct
+    {
+        std::int64_t id;
+        const char *colour;
+        QRgb rgb;
+    } views[] = {{10, "ff0000", qRgb(255, 0, 0)}, {11, "0000ff", qRgb(0, 0, 255)}};
+    std::vector<std::int64_t> textures;
+    for (const auto &view : views) {
+        textures.push_back(harness->create(view.id));
+        ASSERT_GE(textures.back(), 0);
+        ASSERT_TRUE(harness->waitFor([&] { return !eventsOf(view.id, "onViewCreated").empty(); }))
+            << "view " << view.id << " never announced itself";
+        harness->viewCall(view.id, "setSize", {{"width", size.width()}, {"height", size.height()}});
+        const std::string url = page("/colour/") + view.colour;
+        harness->viewCall(view.id, "loadRequest", {{"url", url}});
+        ASSERT_TRUE(finishedIn(view.id, url));
+    }
+    EXPECT_EQ(announced(), (std::vector<std::int64_t>{10, 11}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(harness->viewCall(views[i].id, "getTitle")->value,
+                  EncodableValue(views[i].colour));
+        EXPECT_TRUE(shows(textures[i], size, views[i].rgb)) << "view " << views[i].id;
+    }
+    harness->viewCall(10, "dispose");
+    harness->viewCall(11, "dispose");
+}
+
+TEST_F(PluginEngineTest, EightViewsMadeBackToBackWorkSideBySideAndOutliveADisposedOne)
+{
+    const QSize size(48, 32);
+    const std::vector<std::pair<const char *, QRgb>> colours = {
+        {"ff0000", qRgb(255, 0, 0)},   {"00ff00", qRgb(0, 255, 0)},
+        {"0000ff", qRgb(0, 0, 255)},   {"ffff00", qRgb(255, 255, 0)},
+        {"ff00ff", qRgb(255, 0, 255)}, {"00ffff", qRgb(0, 255, 255)},
+        {"000000", qRgb(0, 0, 0)},     {"ffffff", qRgb(255, 255, 255)},
+    };
+    std::vector<std::int64_t> ids, textures;
+    // Every "create" is sent as soon as the previous one is answered, long before any view
+    // exists.
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::int64_t id = 20 + std::int64_t(i);
+        ids.push_back(id);
+        textures.push_back(
+            harness->create(id, {{"initialUrl", page("/colour/") + colours[i].first}}));
+        ASSERT_GE(textures.back(), 0);
+        harness->viewCall(id, "setSize", {{"width", size.width()}, {"height", size.height()}});
+    }
+    ASSERT_TRUE(harness->waitFor([&] { return announced().size() == ids.size(); }))
+        << announced().size() << " of " << ids.size() << " views announced themselves";
+    EXPECT_EQ(announced(), ids);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_TRUE(finishedIn(ids[i], page("/colour/") + colours[i].first)) << "view " << ids[i];
+        EXPECT_EQ(harness->viewCall(ids[i], "getTitle")->value, EncodableValue(colours[i].first));
+        EXPECT_TRUE(shows(textures[i], size, colours[i].second)) << "view " << ids[i];
+    }
+
+    // One goes; the others keep loading, running scripts and delivering frames of their own.
+    const std::size_t gone = 3;
+    harness->viewCall(ids[gone], "dispose");
+    EXPECT_FALSE(harness->textures().isRegistered(textures[gone]));
+    EXPECT_TRUE(harness->viewCall(ids[gone], "getTitle")->value.isNull());
+    const std::string next = page("/colour/808080");
+    harness->viewCall(ids[0], "loadRequest", {{"url", next}});
+    ASSERT_TRUE(finishedIn(ids[0], next));
+    EXPECT_TRUE(shows(textures[0], size, qRgb(128, 128, 128)));
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        if (i == gone)
+            continue;
+        // Each page takes the colour of the view before it.
+        scriptIn(ids[i],
+                 std::string("document.body.style.background='#") + colours[i - 1].first + "'");
+        EXPECT_EQ(scriptIn(ids[i], "document.title"), EncodableValue(colours[i].first));
+        EXPECT_TRUE(shows(textures[i], size, colours[i - 1].second)) << "view " << ids[i];
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        harness->viewCall(ids[i], "dispose");
+}
+
+TEST_F(PluginEngineTest, AHiddenViewDeliversNoFramesUntilItIsShownAgain)
+{
+    const QSize size(64, 48);
+    const std::int64_t texture = harness->create(1);
+    ASSERT_TRUE(harness->waitFor([&] { return harness->lastEvent("onViewCreated"); }));
+    harness->viewCall(1, "setSize", {{"width", size.width()}, {"height", size.height()}});
+    load(page("/colour/ff0000"));
+    ASSERT_TRUE(shows(texture, size, qRgb(255, 0, 0)));
+
+    harness->viewCall(1, "setVisibility", {{"visible", false}});
+    script("document.body.style.background='#0000ff'");
+    // Nothing can show the change while the view is hidden; give it time to go wrong.
+    QDeadlineTimer quiet(600);
+    while (!quiet.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_NE(harness->textures().frame(texture).pixelColor(0, 0).rgba(), qRgb(0, 0, 255))
+            << "a hidden view delivered a frame";
+    }
+    harness->viewCall(1, "setVisibility", {{"visible", true}});
+    EXPECT_TRUE(shows(texture, size, qRgb(0, 0, 255)));
 }
 
 } // namespace
