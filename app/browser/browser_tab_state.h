@@ -9,8 +9,8 @@
 #include "app/core/search_provider.h"
 #include "veltane/webview_controller.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
