@@ -16,7 +16,7 @@ BrowserPaneState::BrowserPaneState(BrowserSession *session, QObject *parent)
 void BrowserPaneState::rememberInitialVisits()
 {
     m_initial.clear();
-    for (const BrowserTab &tab : m_session->tabSet().tabs)
+    for (const BrowserTabEntry &tab : m_session->tabSet().tabs)
         if (tab.visit)
             m_initial.emplace(tab.id, *tab.visit);
 }
@@ -48,7 +48,7 @@ void BrowserPaneState::newTab(BrowserTabSet &set, std::optional<BrowserVisit> vi
         return;
     const int id = set.nextId++;
     set.active = id;
-    set.tabs.append(BrowserTab{id, visit});
+    set.tabs.append(BrowserTabEntry{id, visit});
     if (visit)
         m_initial.insert_or_assign(id, *visit);
 }
@@ -64,7 +64,7 @@ void BrowserPaneState::closeIn(BrowserTabSet &set, int id)
     m_initial.erase(id);
     if (set.tabs.isEmpty()) {
         const int fresh = set.nextId++;
-        set.tabs.append(BrowserTab{fresh, std::nullopt});
+        set.tabs.append(BrowserTabEntry{fresh, std::nullopt});
         set.active = fresh;
     } else if (set.active == id) {
         set.active = set.tabs[std::min(position, set.tabs.size() - 1)].id;
@@ -148,8 +148,8 @@ void BrowserPaneState::closeOtherTabs()
     if (!m_session)
         return;
     BrowserTabSet set = current();
-    QList<BrowserTab> kept;
-    for (const BrowserTab &tab : set.tabs) {
+    QList<BrowserTabEntry> kept;
+    for (const BrowserTabEntry &tab : set.tabs) {
         if (tab.id == set.active) {
             kept.append(tab);
             continue;

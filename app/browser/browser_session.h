@@ -13,13 +13,13 @@
 
 namespace corvel {
 
-struct BrowserTab
+struct BrowserTabEntry
 {
     int id = 0;
     // Nothing for a blank tab, which shows the start page.
     std::optional<BrowserVisit> visit;
 
-    bool operator==(const BrowserTab &) const = default;
+    bool operator==(const BrowserTabEntry &) const = default;
 };
 
 // A session's whole state as one value, so that a command is a change from one value to the
@@ -29,7 +29,7 @@ struct BrowserTabSet
     static constexpr int kMaxTabs = 8;
 
     // In screen order, which is the order the ids were added in.
-    QList<BrowserTab> tabs{BrowserTab{}};
+    QList<BrowserTabEntry> tabs{BrowserTabEntry{}};
     // Ids are never reused until a reset.
     int nextId = 1;
     // Always the id of one of the tabs.
@@ -53,7 +53,7 @@ public:
     explicit BrowserSession(QObject *parent = nullptr);
 
     // A copy, in tab order.
-    QList<BrowserTab> tabs() const { return m_set.tabs; }
+    QList<BrowserTabEntry> tabs() const { return m_set.tabs; }
     int active() const { return m_set.active; }
     const BrowserTabSet &tabSet() const { return m_set; }
 

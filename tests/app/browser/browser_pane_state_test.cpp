@@ -20,7 +20,7 @@ BrowserVisit page(const char *host)
 std::string describe(const BrowserSession &session)
 {
     std::string out;
-    for (const BrowserTab &tab : session.tabSet().tabs) {
+    for (const BrowserTabEntry &tab : session.tabSet().tabs) {
         if (!out.empty())
             out += ' ';
         out += std::to_string(tab.id) + ':' +
