@@ -49,6 +49,86 @@ protected:
     }
 };
 
+// Lays its children out in centred rows that wrap when the width runs out.
+class ChipFlow : public QWidget
+{
+public:
+    explicit ChipFlow(QWidget *parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void add(QWidget *chip)
+    {
+        chip->setParent(this);
+        m_chips.append(chip);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override
+    {
+        int w = 0;
+        for (QWidget *chip : m_chips)
+            w += chip->sizeHint().width() + gap();
+        return {qMax(0, w - gap()), arrange(w, false)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        int w = 0;
+        for (QWidget *chip : m_chips)
+            w = qMax(w, chip->sizeHint().width());
+        return {w, arrange(w, false)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
+
+private:
+    int gap() const { return UiScale::px(8); }
+
+    int arrange(int width, bool place) const
+    {
+        QList<QList<QWidget *>> rows(1);
+        int used = 0;
+        for (QWidget *chip : m_chips) {
+            const int w = chip->sizeHint().width();
+            if (!rows.last().isEmpty() && used + gap() + w > width) {
+                rows.append(QList<QWidget *>());
+                used = 0;
+            }
+            used += (rows.last().isEmpty() ? 0 : gap()) + w;
+            rows.last().append(chip);
+        }
+        int y = 0;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (const QList<QWidget *> &row : rows) {
+            int rowWidth = 0, rowHeight = 0;
+            for (QWidget *chip : row) {
+                rowWidth += chip->sizeHint().width();
+                rowHeight = qMax(rowHeight, chip->sizeHint().height());
+            }
+            rowWidth += gap() * int(qMax<qsizetype>(0, row.size() - 1));
+            int x = (width - rowWidth) / 2;
+            for (QWidget *chip : row) {
+                const QSize hint = chip->sizeHint();
+                if (place) {
+                    const int left = rtl ? width - x - hint.width() : x;
+                    chip->setGeometry(left, y + (rowHeight - hint.height()) / 2, hint.width(),
+                                      hint.height());
+                }
+                x += hint.width() + gap();
+            }
+            y += rowHeight + gap();
+        }
+        return qMax(0, y - gap());
+    }
+
+    QList<QWidget *> m_chips;
+};
+
 // One pinned site: its label and host; a tap opens it.
 class PinCard : public QFrame
 {
@@ -134,15 +214,12 @@ BrowserStartPage::BrowserStartPage(QWidget *parent) : QWidget(parent)
     m_heading->setAlignment(Qt::AlignHCenter);
     m_columnLayout->addWidget(m_heading);
 
-    auto *chips = new QWidget(m_column);
-    auto *chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->addStretch();
+    auto *chips = new ChipFlow(m_column);
     for (SearchProvider provider : kSearchProviders) {
         auto *chip = new QPushButton(chips);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chipRow->addWidget(chip);
+        chips->add(chip);
         connect(chip, &QPushButton::clicked, this, [this, provider] {
             applyData(); // a chip shows the provider given, not the click
             if (m_props.actions.onProvider)
@@ -150,7 +227,6 @@ BrowserStartPage::BrowserStartPage(QWidget *parent) : QWidget(parent)
         });
         m_chips.append(chip);
     }
-    chipRow->addStretch();
     m_columnLayout->addWidget(chips);
 
     m_history = new QPushButton(m_column);
