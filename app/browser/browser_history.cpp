@@ -192,10 +192,13 @@ QCoro::Task<> BrowserHistory::askToClear()
     QPointer<BrowserHistory> self(this);
     QPointer<BrowserConfirm> question = new BrowserConfirm(
         QStringLiteral("Очистить историю браузера?"), QStringLiteral("Очистить"), this);
-    question->setAttribute(Qt::WA_DeleteOnClose);
     question->open();
-    const int answer = co_await qCoro(question.data(), &QDialog::finished);
-    if (!self || answer != QDialog::Accepted)
+    co_await qCoro(question.data(), &QDialog::finished);
+    if (!question)
+        co_return;
+    const bool confirmed = question->result() == QDialog::Accepted;
+    question->deleteLater();
+    if (!self || !confirmed)
         co_return;
     // The dialog stays open and follows the data the pane hands back.
     if (m_onClear)

@@ -217,14 +217,14 @@ void BrowserPane::showHistory()
                     self->report(self->m_props.data.data.withHistory(true));
             },
             self);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         self->m_history = dialog;
         dialog->open();
         co_await qCoro(dialog.data(), &QDialog::finished);
-        if (!self || !dialog)
+        if (!dialog)
             co_return;
         const std::optional<BrowserVisit> chosen = dialog->chosen();
-        if (chosen)
+        dialog->deleteLater();
+        if (self && chosen)
             self->m_state->openVisit(*chosen);
     }(this);
 }
