@@ -1,0 +1,66 @@
+#pragma once
+
+// The compact pane's list of tabs, shown as a bottom sheet from the tabs button. It follows
+// the session while open: a tap selects a tab and closes the sheet, a tab's close button
+// closes that tab and leaves the sheet open. The history, reopen and history-switch entries
+// close the sheet with their action.
+
+#include "app/ui/popup.h"
+
+#include <QList>
+#include <QPointer>
+
+class QAbstractButton;
+class QPushButton;
+class QVBoxLayout;
+
+namespace corvel {
+
+class BrowserPaneState;
+class ElidedText;
+class IconButton;
+
+// The actions of the tabs menu and sheet, in this order.
+enum class BrowserTabAction
+{
+    history,
+    restore,
+    closeOthers,
+    historyEnabled
+};
+
+class BrowserTabsSheet : public PopupContent
+{
+    Q_OBJECT
+public:
+    // At most this share of the window's height.
+    static constexpr double kMaxHeightShare = 0.72;
+
+    BrowserTabsSheet(BrowserPaneState *state, bool recordHistory, QWidget *parent = nullptr);
+
+    void setRecordHistory(bool on);
+
+    IconButton *addButton() const { return m_add; }
+    QPushButton *historyButton() const { return m_history; }
+    QPushButton *restoreButton() const { return m_restore; }
+    QAbstractButton *historySwitch() const { return m_switch; }
+    int rowCount() const { return int(m_rows.size()); }
+    QWidget *row(int index) const { return m_rows.value(index); }
+
+    QSize sizeHint() const override;
+
+private:
+    void sync();
+
+    QPointer<BrowserPaneState> m_state;
+    bool m_recordHistory;
+    IconButton *m_add = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QList<QWidget *> m_rows;
+    QWidget *m_rowsHolder = nullptr;
+    QPushButton *m_history = nullptr;
+    QPushButton *m_restore = nullptr;
+    QAbstractButton *m_switch = nullptr;
+};
+
+} // namespace corvel
