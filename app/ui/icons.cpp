@@ -218,6 +218,24 @@ QPainterPath strokeIcon(const QString &base)
         p.moveTo(14.5, 18.5);
         p.lineTo(17, 16);
         p.lineTo(19.5, 18.5);
+    } else if (base == QLatin1String("collapse")) {
+        p.moveTo(12.5, 6);
+        p.lineTo(6.5, 12);
+        p.lineTo(12.5, 18);
+        p.moveTo(18.5, 6);
+        p.lineTo(12.5, 12);
+        p.lineTo(18.5, 18);
+    } else if (base == QLatin1String("swap")) {
+        p.moveTo(4, 8);
+        p.lineTo(19, 8);
+        p.moveTo(15, 4);
+        p.lineTo(19, 8);
+        p.lineTo(15, 12);
+        p.moveTo(20, 16);
+        p.lineTo(5, 16);
+        p.moveTo(9, 12);
+        p.lineTo(5, 16);
+        p.lineTo(9, 20);
     }
     return p;
 }
@@ -288,7 +306,8 @@ QPainterPath iconDetail(const QString &base)
 // Icons that point along the reading direction and turn round in right-to-left text.
 bool mirrored(const QString &base)
 {
-    return base == QLatin1String("back") || base == QLatin1String("forward");
+    return base == QLatin1String("back") || base == QLatin1String("forward") ||
+           base == QLatin1String("collapse");
 }
 
 } // namespace

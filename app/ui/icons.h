@@ -14,9 +14,9 @@ namespace corvel {
 // Names: "house", "chat", "picture", "document", "folder", "person", "gear", "dots",
 // "sparkle", "chip", "copy", "broken-image", "star", "globe", each also with "-filled"; "stop"
 // (always filled); and the strokes "plus", "arrow-up", "back", "forward", "close", "check",
-// "chevron-down", "open-in-new", "file-open", "reload", "pen", "search", "history". An unknown
-// name draws nothing. Icons that point along the reading direction ("back", "forward") are
-// mirrored for right-to-left.
+// "chevron-down", "open-in-new", "file-open", "reload", "pen", "search", "history", "collapse"
+// (a double arrow towards the start), "swap". An unknown name draws nothing. Icons that point
+// along the reading direction ("back", "forward", "collapse") are mirrored for right-to-left.
 void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
                Qt::LayoutDirection direction = Qt::LeftToRight);
 QIcon makeIcon(const QString &name, const QColor &color, int size);
