@@ -90,6 +90,7 @@ public:
     void setBrowserData(const BrowserData &data) { m_browserData = data; }
     const std::optional<SearchProvider> &pendingProvider() const { return m_pendingProvider; }
     void setPendingProvider(SearchProvider provider) { m_pendingProvider = provider; }
+    void clearPendingProvider() { m_pendingProvider.reset(); }
 
     // Navigation. Each is refused while an action runs, except going up a folder.
     void select(Destination destination);
