@@ -11,10 +11,12 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 class QSpacerItem;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace corvel {
@@ -24,6 +26,8 @@ class BrandBackground;
 class LText;
 class MessageBar;
 class NavigationRail;
+class SetupFlow;
+class SetupPage;
 
 class AppShell : public QWidget
 {
@@ -46,10 +50,15 @@ public:
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
+    // The first-run setup while the profile is not configured, else null.
+    SetupPage *setupPage() const;
+    SetupFlow *setupFlow() const;
 
 private:
     void refresh();
     void applyMetrics();
+    void showSetup();
+    void endSetup();
 
     QStringList m_arguments;
     Services m_services;
@@ -63,6 +72,10 @@ private:
     QSpacerItem *m_markGap = nullptr;
     MessageBar *m_messageBar = nullptr;
     BackRegion *m_backRegion = nullptr;
+    ShellController::ChangedHook m_onChanged;
+    QStackedLayout *m_screens = nullptr;
+    QPointer<SetupFlow> m_setup;
+    QPointer<SetupPage> m_setupPage;
 };
 
 } // namespace corvel
