@@ -108,8 +108,7 @@ LanguagePicker::LanguagePicker(QList<LanguagePack> offered, QString currentCode,
     outer->setSpacing(UiScale::px(8));
     auto *header = new QHBoxLayout;
     header->setContentsMargins(UiScale::px(16), 0, 0, 0);
-    m_heading = new LText(QStringLiteral("Язык интерфейса"), this);
-    m_heading->setFont(UiScale::font(TextStyle::titleLarge));
+    m_heading = styledText(QStringLiteral("Язык интерфейса"), TextStyle::titleLarge, this);
     header->addWidget(m_heading, 1);
     auto *close = new IconButton(QStringLiteral("close"), IconButton::Kind::standard, 40, this);
     close->setToolTipSource(QStringLiteral("Закрыть"));
@@ -132,9 +131,10 @@ LanguagePicker::LanguagePicker(QList<LanguagePack> offered, QString currentCode,
     m_list = new QVBoxLayout(body);
     m_list->setContentsMargins(0, 0, 0, UiScale::px(8));
     m_list->setSpacing(UiScale::px(2));
-    m_empty = new LText(QStringLiteral("Язык не найден"), body);
+    m_empty = styledText(QStringLiteral("Язык не найден"), TextStyle::bodyLarge, body);
     m_empty->setAlignment(Qt::AlignHCenter);
-    m_empty->setContentsMargins(0, UiScale::px(24), 0, UiScale::px(24));
+    m_empty->setInk(&color::ColorScheme::onSurfaceVariant);
+    m_empty->setMinimumHeight(UiScale::px(72));
     m_list->addWidget(m_empty);
     m_list->addStretch(1);
     outer->addWidget(scrollingColumn(body, this), 1);

@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace corvel {
 
-class LText;
+class ElidedText;
 class SettingRow;
 
 // The packs offered, collected by code in this order: the "system" pack, the application's
@@ -74,7 +74,7 @@ public:
     // The rows shown, in order, and their widgets.
     const QList<LanguagePickerRow> &rows() const { return m_rows; }
     const QList<SettingRow *> &rowWidgets() const { return m_rowWidgets; }
-    LText *emptyNotice() const { return m_empty; }
+    ElidedText *emptyNotice() const { return m_empty; }
 
     // A tap on the row at `index` of rows().
     void activate(int index);
@@ -102,8 +102,8 @@ private:
     QList<SettingRow *> m_rowWidgets;
     QLineEdit *m_search = nullptr;
     QVBoxLayout *m_list = nullptr;
-    LText *m_heading = nullptr;
-    LText *m_empty = nullptr;
+    ElidedText *m_heading = nullptr;
+    ElidedText *m_empty = nullptr;
 };
 
 // Opens the dialog over `anchor`'s window (at most 520 x 610) and gives the pack it closed

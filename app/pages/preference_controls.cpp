@@ -291,8 +291,7 @@ ThemeDialogContent::ThemeDialogContent(CorvelTheme selected, QWidget *parent) : 
     column->setContentsMargins(UiScale::px(24), UiScale::px(8), UiScale::px(16), UiScale::px(16));
     column->setSpacing(UiScale::px(12));
     auto *header = new QHBoxLayout;
-    auto *title = new LText(QStringLiteral("Тема"), this);
-    title->setFont(UiScale::font(TextStyle::titleLarge));
+    auto *title = styledText(QStringLiteral("Тема"), TextStyle::titleLarge, this);
     header->addWidget(title, 1);
     auto *close = new IconButton(QStringLiteral("close"), IconButton::Kind::standard, 40, this);
     close->setToolTipSource(QStringLiteral("Закрыть"));
@@ -360,8 +359,8 @@ PreferenceControls::PreferenceControls(QWidget *parent) : QWidget(parent)
     sizeColumn->setContentsMargins(UiScale::px(16), UiScale::px(8), UiScale::px(16),
                                    UiScale::px(8));
     sizeColumn->setSpacing(UiScale::px(8));
-    m_sizeHeading = new LText(QStringLiteral("Размер нижней панели"), m_sizeBox);
-    m_sizeHeading->setFont(UiScale::font(TextStyle::bodyLarge));
+    m_sizeHeading =
+        styledText(QStringLiteral("Размер нижней панели"), TextStyle::bodyLarge, m_sizeBox);
     sizeColumn->addWidget(m_sizeHeading);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(UiScale::px(8));

@@ -186,7 +186,7 @@ private:
     SwitchRow *m_backdrop = nullptr;
     SearchProviderPicker *m_provider = nullptr;
     QWidget *m_sizeBox = nullptr;
-    LText *m_sizeHeading = nullptr;
+    ElidedText *m_sizeHeading = nullptr;
     QList<QPushButton *> m_chips;
     SwitchRow *m_swipe = nullptr;
     SwitchRow *m_animateNavigation = nullptr;

@@ -5,6 +5,7 @@
 #include "app/ui/ltext.h"
 #include "app/ui/ui_scale.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -37,10 +38,11 @@ SearchProviderList::SearchProviderList(SearchProvider current, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(UiScale::px(8), UiScale::px(12), UiScale::px(8), UiScale::px(8));
     column->setSpacing(UiScale::px(2));
-    auto *heading = new LText(QStringLiteral("Поисковая система"), this);
-    heading->setFont(UiScale::font(TextStyle::titleLarge));
-    heading->setContentsMargins(UiScale::px(16), 0, UiScale::px(16), UiScale::px(8));
-    column->addWidget(heading);
+    auto *heading = styledText(QStringLiteral("Поисковая система"), TextStyle::titleLarge, this);
+    auto *headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(UiScale::px(16), 0, UiScale::px(16), UiScale::px(8));
+    headingRow->addWidget(heading);
+    column->addLayout(headingRow);
     for (int i = 0; i < int(kSearchProviders.size()); ++i) {
         const SearchProvider provider = kSearchProviders[size_t(i)];
         auto *row = new SettingRow(this);

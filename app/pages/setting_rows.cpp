@@ -46,10 +46,11 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, UiScale::px(12), 0, UiScale::px(8));
         column->setSpacing(UiScale::px(2));
-        auto *heading = new LText(title, this);
-        heading->setFont(UiScale::font(TextStyle::titleLarge));
-        heading->setContentsMargins(UiScale::px(24), 0, UiScale::px(24), UiScale::px(8));
-        column->addWidget(heading);
+        auto *heading = styledText(title, TextStyle::titleLarge, this);
+        auto *headingRow = new QHBoxLayout;
+        headingRow->setContentsMargins(UiScale::px(24), 0, UiScale::px(24), UiScale::px(8));
+        headingRow->addWidget(heading);
+        column->addLayout(headingRow);
         for (int i = 0; i < options.size(); ++i) {
             auto *row = new MenuRow(i == current ? QStringLiteral("check") : QString(), options[i],
                                     QString(), this);
@@ -150,7 +151,10 @@ SettingRow::SettingRow(QWidget *parent) : QAbstractButton(parent)
     followFocusReasons();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its wrapped texts need at the width it gets.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_row = new QHBoxLayout(this);
     m_icon = new PaintedIcon(QString(), kRowIcon, this);
     m_icon->hide();
@@ -454,6 +458,16 @@ void SettingsCard::addRow(QWidget *row)
     row->show();
 }
 
+ElidedText *styledText(const QString &source, TextStyle style, QWidget *parent, int weight,
+                       int maxLines)
+{
+    auto *text = new ElidedText(parent);
+    text->setTextStyle(style, weight);
+    text->setMaxLines(maxLines);
+    text->setSourceText(source);
+    return text;
+}
+
 QWidget *scrollingColumn(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
@@ -461,8 +475,9 @@ QWidget *scrollingColumn(QWidget *content, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The page's own background (or the brand backdrop) shows through the list.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

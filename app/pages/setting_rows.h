@@ -190,6 +190,11 @@ private:
     ElidedText *m_heading = nullptr;
 };
 
+// An interface text in a step of the type scale, wrapping onto any number of lines (or at
+// most `maxLines`); it follows the zoom and the language.
+ElidedText *styledText(const QString &source, TextStyle style, QWidget *parent, int weight = -1,
+                       int maxLines = 0);
+
 // A vertically scrolling column that gives its content the full width.
 QWidget *scrollingColumn(QWidget *content, QWidget *parent);
 

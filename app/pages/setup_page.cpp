@@ -58,14 +58,15 @@ SetupPage::SetupPage(QWidget *parent) : QWidget(parent)
 
     auto *list = new QWidget;
     m_listLayout = new QVBoxLayout(list);
-    m_title = new LText(QStringLiteral("Добро пожаловать в Corvel"), list);
+    m_title = styledText(QStringLiteral("Добро пожаловать в Corvel"), TextStyle::headlineSmall,
+                         list, QFont::Bold);
     m_title->setAlignment(Qt::AlignHCenter);
-    m_title->setWordWrap(true);
     m_listLayout->addWidget(m_title);
-    m_line = new LText(
-        QStringLiteral("Настройте оформление и язык. Имя и аватар можно добавить позже."), list);
+    m_line = styledText(
+        QStringLiteral("Настройте оформление и язык. Имя и аватар можно добавить позже."),
+        TextStyle::bodyMedium, list);
+    m_line->setInk(&color::ColorScheme::onSurfaceVariant);
     m_line->setAlignment(Qt::AlignHCenter);
-    m_line->setWordWrap(true);
     m_listLayout->addWidget(m_line);
 
     auto *panel = new QFrame(list);
@@ -83,7 +84,8 @@ SetupPage::SetupPage(QWidget *parent) : QWidget(parent)
     profileRow->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *nameColumn = new QVBoxLayout;
     nameColumn->setSpacing(UiScale::px(4));
-    m_nameLabel = new LText(QStringLiteral("Имя профиля"), panel);
+    m_nameLabel = styledText(QStringLiteral("Имя профиля"), TextStyle::bodySmall, panel);
+    m_nameLabel->setInk(&color::ColorScheme::onSurfaceVariant);
     nameColumn->addWidget(m_nameLabel);
     m_name = new QLineEdit(panel);
     m_name->setMaxLength(kProfileNameMaxLength + 1);
@@ -198,8 +200,6 @@ void SetupPage::applyMetrics()
     m_columnLayout->setSpacing(UiScale::px(12));
     m_listLayout->setContentsMargins(0, UiScale::px(8), 0, UiScale::px(8));
     m_listLayout->setSpacing(UiScale::px(12));
-    m_title->setFont(UiScale::font(TextStyle::headlineSmall, QFont::Bold));
-    m_line->setFont(UiScale::font(TextStyle::bodyMedium));
     m_panelLayout->setContentsMargins(UiScale::px(12), UiScale::px(16), UiScale::px(12),
                                       UiScale::px(12));
     m_panelLayout->setSpacing(UiScale::px(12));
@@ -207,7 +207,6 @@ void SetupPage::applyMetrics()
         row->setContentsMargins(UiScale::px(8), 0, UiScale::px(8), 0);
         row->setSpacing(UiScale::px(16));
     }
-    m_nameLabel->setFont(UiScale::font(TextStyle::bodySmall));
     m_start->setMinimumHeight(UiScale::px(48));
     place();
 }

@@ -21,7 +21,6 @@ namespace corvel {
 
 class BackRegion;
 class ElidedText;
-class LText;
 class ProfileAvatar;
 
 inline constexpr int kProfileNameMaxLength = 48;
@@ -94,12 +93,12 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_mark = nullptr;
     QWidget *m_backdrop = nullptr;
-    LText *m_title = nullptr;
-    LText *m_line = nullptr;
+    ElidedText *m_title = nullptr;
+    ElidedText *m_line = nullptr;
     QWidget *m_panel = nullptr;
     QVBoxLayout *m_panelLayout = nullptr;
     ProfileAvatar *m_avatar = nullptr;
-    LText *m_nameLabel = nullptr;
+    ElidedText *m_nameLabel = nullptr;
     QLineEdit *m_name = nullptr;
     PreferenceControls *m_controls = nullptr;
     ElidedText *m_error = nullptr;
