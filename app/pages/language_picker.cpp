@@ -107,7 +107,7 @@ LanguagePicker::LanguagePicker(QList<LanguagePack> offered, QString currentCode,
     outer->setContentsMargins(UiScale::px(8), UiScale::px(8), UiScale::px(8), 0);
     outer->setSpacing(UiScale::px(8));
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(UiScale::px(16), 0, 0, 0);
+    header->setContentsMargins(UiScale::px(12), 0, UiScale::px(12), 0);
     m_heading = styledText(QStringLiteral("Язык интерфейса"), TextStyle::titleLarge, this);
     header->addWidget(m_heading, 1);
     auto *close = new IconButton(QStringLiteral("close"), IconButton::Kind::standard, 40, this);

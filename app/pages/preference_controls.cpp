@@ -288,7 +288,7 @@ void ThemeGrid::place()
 ThemeDialogContent::ThemeDialogContent(CorvelTheme selected, QWidget *parent) : PopupContent(parent)
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(UiScale::px(24), UiScale::px(8), UiScale::px(16), UiScale::px(16));
+    column->setContentsMargins(UiScale::px(20), UiScale::px(8), UiScale::px(20), UiScale::px(16));
     column->setSpacing(UiScale::px(12));
     auto *header = new QHBoxLayout;
     auto *title = styledText(QStringLiteral("Тема"), TextStyle::titleLarge, this);
@@ -300,7 +300,7 @@ ThemeDialogContent::ThemeDialogContent(CorvelTheme selected, QWidget *parent) : 
     column->addLayout(header);
     m_grid = new ThemeGrid(selected, this);
     auto *gridRow = new QHBoxLayout;
-    gridRow->setContentsMargins(0, 0, UiScale::px(8), 0);
+    gridRow->setContentsMargins(0, 0, 0, 0);
     gridRow->addWidget(m_grid);
     column->addLayout(gridRow);
     connect(m_grid, &ThemeGrid::picked, this, [this](CorvelTheme theme) { finish(int(theme)); });
@@ -308,7 +308,7 @@ ThemeDialogContent::ThemeDialogContent(CorvelTheme selected, QWidget *parent) : 
 
 int ThemeDialogContent::heightForWidth(int width) const
 {
-    return UiScale::px(8 + 40 + 12 + 16) + m_grid->heightForWidth(width - UiScale::px(48));
+    return UiScale::px(8 + 40 + 12 + 16) + m_grid->heightForWidth(width - UiScale::px(40));
 }
 
 PreferenceControls::PreferenceControls(QWidget *parent) : QWidget(parent)

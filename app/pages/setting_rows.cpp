@@ -180,7 +180,7 @@ SettingRow::SettingRow(QWidget *parent) : QAbstractButton(parent)
 
 void SettingRow::applyMetrics()
 {
-    m_row->setContentsMargins(UiScale::px(16), UiScale::px(8), UiScale::px(12), UiScale::px(8));
+    m_row->setContentsMargins(UiScale::px(16), UiScale::px(8), UiScale::px(16), UiScale::px(8));
     m_row->setSpacing(UiScale::px(16));
     m_texts->setSpacing(UiScale::px(2));
     setMinimumHeight(UiScale::px(kRowMinHeight));
