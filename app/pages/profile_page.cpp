@@ -60,9 +60,13 @@ ProfilePage::ProfilePage(QWidget *parent) : QWidget(parent)
     auto *content = new QWidget;
     auto *outer = new QHBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The column takes the width up to its maximum and stays centred beyond it.
     auto *inner = new QWidget(content);
     inner->setMaximumWidth(UiScale::px(kColumnMaxWidth));
-    outer->addWidget(inner, 1, Qt::AlignHCenter);
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addStretch(0);
+    outer->addWidget(inner, 1);
+    outer->addStretch(0);
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, UiScale::px(12), 0, UiScale::px(16));
     column->setSpacing(UiScale::px(10));

@@ -42,10 +42,13 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         m_inner = new QWidget(this);
         m_inner->setMaximumWidth(UiScale::px(kListMaxWidth));
+        m_inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         m_column = new QVBoxLayout(m_inner);
         m_column->setContentsMargins(0, 0, 0, UiScale::px(16));
         m_column->setSpacing(UiScale::px(4));
-        outer->addWidget(m_inner, 1, Qt::AlignHCenter);
+        outer->addStretch(0);
+        outer->addWidget(m_inner, 1);
+        outer->addStretch(0);
         connect(UiScale::notifier(), &ZoomNotifier::changed, this,
                 [this] { m_inner->setMaximumWidth(UiScale::px(kListMaxWidth)); });
     }
