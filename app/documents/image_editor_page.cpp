@@ -351,7 +351,10 @@ ImageEditorPage::ImageEditorPage(QString file, QWidget *parent)
     m_toolMenu = new QMenu(this);
     connect(m_tool, &QAbstractButton::clicked, this, [this] {
         rebuildToolMenu();
-        const QPoint below = m_tool->mapToGlobal(QPoint(0, m_tool->height()));
+        // Below the chip, from its start edge (a right-to-left menu opens leftwards).
+        const bool rtl = m_tool->layoutDirection() == Qt::RightToLeft;
+        const QPoint below =
+            m_tool->mapToGlobal(QPoint(rtl ? m_tool->width() : 0, m_tool->height()));
         m_toolMenu->popup(below);
     });
     m_resetCrop = new IconButton(QStringLiteral("restart"), IconButton::Kind::standard, 40);
@@ -552,10 +555,11 @@ void ImageEditorPage::save()
     m_state.start.reset();
     refresh();
     QPointer<ImageEditorPage> self(this);
-    QFuture<SaveOutcome> future = QtConcurrent::run(
-        [image = m_image, marks = m_state.marks, crop = m_state.crop, width = m_state.targetWidth] {
+    QFuture<SaveOutcome> future =
+        QtConcurrent::run([render = m_render, image = m_image, marks = m_state.marks,
+                           crop = m_state.crop, width = m_state.targetWidth] {
             try {
-                return SaveOutcome{renderEditedPng(image, marks, crop, width)};
+                return SaveOutcome{render(image, marks, crop, width)};
             } catch (...) {
                 return SaveOutcome{};
             }

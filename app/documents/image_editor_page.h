@@ -74,6 +74,12 @@ public:
 
     const QString &file() const { return m_file; }
 
+    // What turns the edit into PNG bytes on the worker thread; renderEditedPng unless a test
+    // puts a failing one in its place.
+    using Render = std::function<QByteArray(const QImage &, const QList<EditMark> &, const QRectF &,
+                                            std::optional<int>)>;
+    void setRender(Render render) { m_render = std::move(render); }
+
     bool decoding() const { return m_decoding; }
     bool failed() const { return m_failed; }
     const QImage &image() const { return m_image; }
@@ -132,6 +138,7 @@ private:
     bool m_failed = false;
     ImageEditState m_state;
     TransformationController *m_transform;
+    Render m_render = renderEditedPng;
 
     BackRegion *m_region = nullptr;
     IconButton *m_back = nullptr;

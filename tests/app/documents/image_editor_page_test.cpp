@@ -1,3 +1,4 @@
+#include "app/core/language_pack.h"
 #include "app/core/translation.h"
 #include "app/documents/image_editor_page.h"
 #include "app/documents/image_size_dialog.h"
@@ -6,6 +7,8 @@
 #include "app/ui/empty_state.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/message_bar.h"
+#include "app/ui/ui_scale.h"
+#include "base/errors.h"
 #include "tests/support/image_fixture.h"
 
 #include <QApplication>
@@ -332,6 +335,37 @@ TEST_F(ImageEditorPageTest, BackClosesWithNothingButNotWhileSaving)
     EXPECT_FALSE(closed.last().first().value<std::optional<QByteArray>>().has_value());
 }
 
+TEST_F(ImageEditorPageTest, FailedSaveKeepsTheEditorOpenWithEverythingUnchanged)
+{
+    QWidget window;
+    window.resize(900, 700);
+    auto *bar = new MessageBar(&window);
+    auto *page = new ImageEditorPage(
+        write(QStringLiteral("white.png"), encoded(solid(400, 200, Qt::white), "PNG")), &window);
+    page->resize(900, 700);
+    window.show();
+    QSignalSpy decoded(page, &ImageEditorPage::decoded);
+    ASSERT_TRUE(decoded.wait(kGenerousMs));
+    page->setRender(
+        [](const QImage &, const QList<EditMark> &, const QRectF &,
+           std::optional<int>) -> QByteArray { throw FormatError("PNG encoding failed"); });
+    QTest::mouseClick(page->viewport()->surface(), Qt::LeftButton, {}, at(*page, 0.5, 0.5));
+    const QList<EditMark> marks = page->state().marks;
+    ASSERT_EQ(marks.size(), 1);
+
+    QSignalSpy failed(page, &ImageEditorPage::saveFailed);
+    QSignalSpy closed(page, &ImageEditorPage::closed);
+    page->save();
+    ASSERT_TRUE(failed.wait(kGenerousMs));
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_EQ(bar->sourceText(), QStringLiteral("Не удалось сохранить изображение."));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(page->state().saving);
+    EXPECT_EQ(page->state().marks, marks);
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_FALSE(page->progress()->isVisible());
+}
+
 TEST_F(ImageEditorPageTest, PageClosedWhileDecodingDropsTheResult)
 {
     const QString path =
@@ -343,6 +377,28 @@ TEST_F(ImageEditorPageTest, PageClosedWhileDecodingDropsTheResult)
     QThreadPool::globalInstance()->waitForDone(kGenerousMs);
     QCoreApplication::processEvents();
     EXPECT_FALSE(guard);
+}
+
+TEST_F(ImageEditorPageTest, FollowsTheLanguageAndTheZoom)
+{
+    auto page =
+        open(write(QStringLiteral("white.png"), encoded(solid(400, 200, Qt::white), "PNG")));
+    LanguageScope scope(LanguagePack{"en", "English",
+                                     PackStrings({{"Линия", "Line"},
+                                                  {"Проведите линию по изображению.", "Draw."},
+                                                  {"Сохранить копию", "Save a copy"}}),
+                                     false},
+                        std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(page->toolChip()->text(), QStringLiteral("Line"));
+    EXPECT_EQ(page->hint()->text(), QStringLiteral("Draw."));
+    EXPECT_EQ(page->saveButton()->text(), QStringLiteral("Save a copy"));
+
+    const int before = page->toolChip()->sizeHint().height();
+    UiScale::setZoom(150);
+    EXPECT_GT(page->toolChip()->sizeHint().height(), before);
+    UiScale::setZoom(100);
+    EXPECT_EQ(page->toolChip()->sizeHint().height(), before);
 }
 
 TEST(MessageBarLookup, ViewsReportInTheNearestBar)
