@@ -63,6 +63,7 @@ public:
         m_icon = icon;
         update();
     }
+    const QString &iconName() const { return m_icon; }
     void setDot(std::optional<QRgb> dot)
     {
         m_dot = dot;
@@ -261,7 +262,8 @@ void EditPainter::mouseMoveEvent(QMouseEvent *event)
     if (m_state->pointer != kMousePointer)
         return;
     m_state->move(kMousePointer, event->position(), imageRect());
-    changed();
+    // A move reshapes the last mark or the frame only; the page's controls stay as they are.
+    update();
 }
 
 void EditPainter::mouseReleaseEvent(QMouseEvent *event)
@@ -280,7 +282,8 @@ void EditPainter::viewportTouch(int id, Phase phase, const QPointF &position)
         break;
     case Phase::move:
         m_state->move(id, position, imageRect());
-        break;
+        update();
+        return;
     case Phase::up:
         m_state->up(id);
         break;
@@ -435,7 +438,9 @@ void ImageEditorPage::refresh()
     m_body->setCurrentWidget(m_decoding ? m_loading
                              : m_failed ? static_cast<QWidget *>(m_failure)
                                         : m_viewport);
-    m_saveButton->setText(TranslationContext::tr("Сохранить копию"));
+    const QString saveText = TranslationContext::tr("Сохранить копию");
+    if (m_saveButton->text() != saveText)
+        m_saveButton->setText(saveText);
     m_saveButton->setEnabled(ready && !saving);
     m_back->setEnabled(!saving);
     m_progress->setVisible(saving);
@@ -451,7 +456,8 @@ void ImageEditorPage::refresh()
                                     : IconButton::Kind::standard);
     m_tool->setEnabled(!saving);
     auto *tool = static_cast<ToolChip *>(m_tool);
-    tool->setIconName(editModeIcon(m_state.mode));
+    if (tool->iconName() != editModeIcon(m_state.mode))
+        tool->setIconName(editModeIcon(m_state.mode));
     tool->setLabelSource(editModeLabel(m_state.mode));
     m_resetCrop->setVisible(crop);
     m_resetCrop->setEnabled(!saving);
@@ -465,7 +471,7 @@ void ImageEditorPage::refresh()
     m_hint->setSourceText(QString::fromUtf8(m_state.panning ? kPanHint
                                             : crop          ? kCropHint
                                                             : kDrawHint));
-    m_toolRow->invalidate();
+    // Shown and hidden controls take their places now, not at the next turn of the loop.
     m_toolRow->activate();
     m_canvas->update();
 }
