@@ -21,6 +21,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -397,7 +398,11 @@ ImageEditorPage::ImageEditorPage(QString file, QWidget *parent)
     decode();
 }
 
-ImageEditorPage::~ImageEditorPage() = default;
+ImageEditorPage::~ImageEditorPage()
+{
+    // The canvas reads the editing state; it goes before the state does.
+    delete m_region;
+}
 
 void ImageEditorPage::applyMetrics()
 {
@@ -408,25 +413,27 @@ void ImageEditorPage::applyMetrics()
 
 void ImageEditorPage::decode()
 {
+    // The watcher goes with the page, and with it the result of a page closed meanwhile.
+    auto *watcher = new QFutureWatcher<DecodeOutcome>(this);
     QPointer<ImageEditorPage> self(this);
-    QFuture<DecodeOutcome> future = QtConcurrent::run([path = m_file] {
-        try {
-            return DecodeOutcome{decodeEditorImage(path)};
-        } catch (...) {
-            return DecodeOutcome{};
-        }
-    });
-    future.then(this, [self](DecodeOutcome outcome) {
-        // A page closed meanwhile lets the picture go with the outcome.
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
+        watcher->deleteLater();
         if (!self)
             return;
         self->m_decoding = false;
-        self->m_image = std::move(outcome.image);
+        self->m_image = watcher->result().image;
         self->m_failed = self->m_image.isNull();
         self->m_canvas->setImage(self->m_image);
         self->refresh();
         emit self->decoded(self);
     });
+    watcher->setFuture(QtConcurrent::run([path = m_file] {
+        try {
+            return DecodeOutcome{decodeEditorImage(path)};
+        } catch (...) {
+            return DecodeOutcome{};
+        }
+    }));
 }
 
 void ImageEditorPage::refresh()
@@ -452,6 +459,7 @@ void ImageEditorPage::refresh()
     m_resize->setKind(m_state.targetWidth ? IconButton::Kind::selected
                                           : IconButton::Kind::standard);
     m_move->setEnabled(!saving);
+    m_canvas->setCursor(m_state.panning ? Qt::OpenHandCursor : Qt::CrossCursor);
     m_move->setKind(m_state.panning ? IconButton::Kind::selectedContainer
                                     : IconButton::Kind::standard);
     m_tool->setEnabled(!saving);
@@ -560,21 +568,15 @@ void ImageEditorPage::save()
     m_state.saving = true;
     m_state.start.reset();
     refresh();
+    auto *watcher = new QFutureWatcher<SaveOutcome>(this);
     QPointer<ImageEditorPage> self(this);
-    QFuture<SaveOutcome> future =
-        QtConcurrent::run([render = m_render, image = m_image, marks = m_state.marks,
-                           crop = m_state.crop, width = m_state.targetWidth] {
-            try {
-                return SaveOutcome{render(image, marks, crop, width)};
-            } catch (...) {
-                return SaveOutcome{};
-            }
-        });
-    future.then(this, [self](SaveOutcome outcome) {
+    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
+        watcher->deleteLater();
         if (!self)
             return;
-        if (outcome.png) {
-            emit self->closed(std::move(outcome.png));
+        std::optional<QByteArray> png = watcher->result().png;
+        if (png) {
+            emit self->closed(std::move(png));
             // Whoever took the bytes may have closed the page already.
             if (!self)
                 return;
@@ -588,6 +590,14 @@ void ImageEditorPage::save()
         self->m_state.saving = false;
         self->refresh();
     });
+    watcher->setFuture(QtConcurrent::run([render = m_render, image = m_image, marks = m_state.marks,
+                                          crop = m_state.crop, width = m_state.targetWidth] {
+        try {
+            return SaveOutcome{render(image, marks, crop, width)};
+        } catch (...) {
+            return SaveOutcome{};
+        }
+    }));
 }
 
 void ImageEditorPage::leave()
