@@ -184,6 +184,25 @@ TEST_F(ImageEditorPageTest, StrokeUnderZoomLandsOnThePixelsUnderThePointer)
     EXPECT_NEAR(points.last().y(), 0.5, 0.01);
 }
 
+TEST_F(ImageEditorPageTest, SecondFingerTakesTheStrokeAwayAndPinches)
+{
+    auto page =
+        open(write(QStringLiteral("white.png"), encoded(solid(400, 200, Qt::white), "PNG")));
+    QWidget *surface = page->viewport()->surface();
+    QPointingDevice *screen = QTest::createTouchDevice();
+    QTest::touchEvent(surface, screen).press(1, at(*page, 0.4, 0.5));
+    QTest::touchEvent(surface, screen).move(1, at(*page, 0.45, 0.5));
+    ASSERT_EQ(page->state().marks.size(), 1);
+    EXPECT_EQ(page->state().marks[0].points.size(), 2);
+    QTest::touchEvent(surface, screen).move(1, at(*page, 0.45, 0.5)).press(2, at(*page, 0.6, 0.5));
+    EXPECT_TRUE(page->state().marks.isEmpty());
+    QTest::touchEvent(surface, screen).move(1, at(*page, 0.3, 0.5)).move(2, at(*page, 0.7, 0.5));
+    EXPECT_GT(maxScaleOnAxis(page->transform()->value()), 1.5);
+    QTest::touchEvent(surface, screen).release(1, QPoint(10, 10)).release(2, QPoint(20, 10));
+    EXPECT_TRUE(page->state().marks.isEmpty());
+    EXPECT_TRUE(page->state().pointers.isEmpty());
+}
+
 TEST_F(ImageEditorPageTest, CropModeShadesOutsideTheFrameAndSavesOnlyTheFrame)
 {
     QImage picture = solid(400, 200, QColor(0, 160, 0));
