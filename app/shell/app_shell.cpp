@@ -4,13 +4,13 @@
 #include "app/shell/avatar_picker.h"
 #include "app/shell/brand_views.h"
 #include "app/shell/chat_pipeline.h"
-#include "app/shell/message_bar.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/navigation_rail.h"
 #include "app/shell/setup_flow.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/ui/back_region.h"
 #include "app/ui/ltext.h"
+#include "app/ui/message_bar.h"
 #include "app/ui/ui_scale.h"
 
 #include <QCoreApplication>
