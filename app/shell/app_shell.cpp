@@ -2,22 +2,20 @@
 
 #include "app/pages/setup_page.h"
 #include "app/shell/avatar_picker.h"
-#include "app/ui/brand_views.h"
 #include "app/shell/chat_pipeline.h"
+#include "app/shell/layout_rules.h"
 #include "app/shell/model_manager.h"
-#include "app/shell/navigation_rail.h"
 #include "app/shell/setup_flow.h"
+#include "app/shell/shell_browser.h"
 #include "app/shell/shell_dialogs.h"
+#include "app/shell/shell_layout.h"
 #include "app/ui/back_region.h"
-#include "app/ui/ltext.h"
+#include "app/ui/brand_views.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/ui_scale.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QSpacerItem>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace corvel {
 
@@ -63,61 +61,45 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     };
     m_models = std::make_unique<ModelManager>(*m_controller, m_arguments, std::move(model));
 
-    m_rail = new NavigationRail(this);
-    m_page = new BrandBackground(this);
-    auto *pageLayout = m_pageLayout = new QVBoxLayout(m_page);
-    m_title = new LText(QString(), m_page);
-    pageLayout->addWidget(m_title);
-
-    m_home = new QWidget(m_page);
-    auto *homeLayout = new QVBoxLayout(m_home);
-    homeLayout->addStretch(1);
-    homeLayout->addWidget(new BrandMark(72, m_home), 0, Qt::AlignHCenter);
-    m_markGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    homeLayout->addItem(m_markGap);
-    m_welcome = new LText(QStringLiteral("Добро пожаловать в Corvel"), m_home);
-    m_welcome->setAlignment(Qt::AlignHCenter);
-    homeLayout->addWidget(m_welcome);
-    homeLayout->addStretch(2);
-    pageLayout->addWidget(m_home, 1);
-    pageLayout->addStretch(0);
+    m_browser = std::make_unique<ShellBrowser>(*m_controller);
+    ShellLayout::Services layout;
+    layout.controller = m_controller;
+    layout.browser = m_browser.get();
+    layout.models = m_models.get();
+    layout.pipeline = m_pipeline.get();
+    layout.reducedMotion = [this] {
+        return m_services.platformReducedMotion || m_controller->workspace().reduceMotion;
+    };
+    m_layout = new ShellLayout(std::move(layout));
 
     // Escape, the browser-back key and the mouse's back button go back from anywhere in the
     // window; regions of the pages inside take them first.
     m_backRegion = new BackRegion(this);
     m_backRegion->setProps({{}, {[this] { m_controller->back(); }, {}}});
-    auto *body = new QWidget;
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_rail);
-    row->addWidget(m_page, 1);
-    m_backRegion->setChild(body);
+    m_backRegion->setChild(m_layout);
     // The first-run setup, while it is shown, stands in the body's place.
     m_screens = new QStackedLayout(this);
     m_screens->addWidget(m_backRegion);
     setFocusProxy(m_backRegion);
 
     connect(m_controller, &ShellController::changed, this, &AppShell::refresh);
-    connect(UiScale::notifier(), &ZoomNotifier::changed, this, &AppShell::applyMetrics);
-    applyMetrics();
     refresh();
     // The model search runs at once; model files of the start and those handed over are
     // installed once the window is up and idle.
     m_models->start();
 }
 
-void AppShell::applyMetrics()
+AppShell::~AppShell()
 {
-    m_pageLayout->setContentsMargins(UiScale::px(40), UiScale::px(28), UiScale::px(40),
-                                     UiScale::px(28));
-    m_title->setFont(UiScale::font(26, QFont::DemiBold));
-    m_welcome->setFont(UiScale::font(24, QFont::DemiBold));
-    m_markGap->changeSize(0, UiScale::px(18), QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_pageLayout->invalidate();
+    // A pending browser-data save goes with the shell.
+    if (m_browser)
+        m_browser->cancelFlush();
+    // The window goes first: its pages and browsers hold the sessions, the actions and the
+    // controller, which go after it.
+    delete m_backRegion;
+    m_backRegion = nullptr;
+    m_layout = nullptr;
 }
-
-AppShell::~AppShell() = default;
 
 SetupPage *AppShell::setupPage() const
 {
@@ -186,11 +168,11 @@ void AppShell::refresh()
         showSetup();
     else
         endSetup();
-    const Destination current = m_controller->destination();
-    m_rail->setProps({current, [this](Destination d) { m_controller->select(d); }});
-    m_title->setSourceText(current == Destination::home ? QString() : destinationLabel(current));
-    m_title->setVisible(current != Destination::home);
-    m_home->setVisible(current == Destination::home);
+    const Workspace &workspace = m_controller->workspace();
+    // Larger text scales every text of the working window on top of the platform's scale.
+    UiScale::setTextScale(workspace.profileConfigured && workspace.largeText ? kLargerTextFactor
+                                                                             : 1.0);
+    m_layout->refresh();
 }
 
 } // namespace corvel

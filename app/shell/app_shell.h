@@ -1,8 +1,10 @@
 #pragma once
 
-// The view shown once the workspace has loaded: the side rail and the current section, with
-// the message bar above them. It owns the shell controller for the application's life and
-// rebuilds only what changed when the controller reports a change.
+// The view shown once the workspace has loaded: the first-run setup until the profile is
+// configured, then the desktop or phone layout of the window, with the message bar above
+// them. It owns the shell controller for the application's life, with the families of actions
+// and the browsers' sessions bound to it, and rebuilds only what changed when the controller
+// reports a change.
 
 #include "app/assistant/research.h"
 #include "app/shell/shell_controller.h"
@@ -16,21 +18,18 @@
 #include <QStringList>
 #include <QWidget>
 
-class QSpacerItem;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace corvel {
 
 class BackRegion;
-class BrandBackground;
 class ChatPipeline;
-class LText;
 class MessageBar;
 class ModelManager;
-class NavigationRail;
 class SetupFlow;
 class SetupPage;
+class ShellBrowser;
+class ShellLayout;
 
 class AppShell : public QWidget
 {
@@ -45,6 +44,8 @@ public:
         QString assetsFolder;
         // The application's end of the channels to the program (model files handed over).
         engine::BinaryMessenger *messenger = nullptr;
+        // The platform asks for no animations.
+        bool platformReducedMotion = false;
     };
 
     AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
@@ -57,6 +58,10 @@ public:
     // The road of a chat message and the local model, both driven from the controller.
     ChatPipeline *pipeline() const { return m_pipeline.get(); }
     ModelManager *models() const { return m_models.get(); }
+    // The browsers' sessions and the path of their data into the workspace.
+    ShellBrowser *browser() const { return m_browser.get(); }
+    // The working window; it exists from the start, also while the setup is shown.
+    ShellLayout *layout() const { return m_layout; }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
@@ -66,20 +71,13 @@ public:
 
 private:
     void refresh();
-    void applyMetrics();
     void showSetup();
     void endSetup();
 
     QStringList m_arguments;
     Services m_services;
     ShellController *m_controller = nullptr;
-    NavigationRail *m_rail = nullptr;
-    BrandBackground *m_page = nullptr;
-    LText *m_title = nullptr;
-    QWidget *m_home = nullptr;
-    LText *m_welcome = nullptr;
-    QVBoxLayout *m_pageLayout = nullptr;
-    QSpacerItem *m_markGap = nullptr;
+    ShellLayout *m_layout = nullptr;
     MessageBar *m_messageBar = nullptr;
     BackRegion *m_backRegion = nullptr;
     ShellController::ChangedHook m_onChanged;
@@ -89,6 +87,7 @@ private:
     // Declared last, so they go before the controller they hold.
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
+    std::unique_ptr<ShellBrowser> m_browser;
 };
 
 } // namespace corvel

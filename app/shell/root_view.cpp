@@ -245,7 +245,8 @@ void CorvelApp::showShell(LoadResult result)
         },
         m_options.arguments,
         AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher,
-                           m_options.assetsFolder, m_options.messenger},
+                           m_options.assetsFolder, m_options.messenger,
+                           m_options.platformReducedMotion},
         this);
     m_shell = shell;
     m_stack->addWidget(shell);

@@ -36,7 +36,7 @@ const QString kSourceScheme = QStringLiteral("source");
 QFont monospace(double logicalPixels)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(qMax(1, UiScale::px(logicalPixels)));
+    font.setPixelSize(qMax(1, UiScale::textPx(logicalPixels)));
     return font;
 }
 

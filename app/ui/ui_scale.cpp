@@ -17,13 +17,27 @@ void UiScale::setZoom(int percent)
     if (next <= 0 || (next == s_factor && s_basePixelSize != 0))
         return;
     s_factor = next;
-    s_basePixelSize = px(kBaseFontPixels);
+    applyFont();
+    emit notifier()->changed();
+}
+
+void UiScale::setTextScale(double scale)
+{
+    if (!(scale > 0) || scale == s_textScale)
+        return;
+    s_textScale = scale;
+    applyFont();
+    emit notifier()->changed();
+}
+
+void UiScale::applyFont()
+{
+    s_basePixelSize = textPx(kBaseFontPixels);
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QFont font = QApplication::font();
         font.setPixelSize(s_basePixelSize);
         QApplication::setFont(font);
     }
-    emit notifier()->changed();
 }
 
 ZoomNotifier *UiScale::notifier()
@@ -35,7 +49,7 @@ ZoomNotifier *UiScale::notifier()
 QFont UiScale::font(double logicalPixels, int weight)
 {
     QFont font = QApplication::font();
-    font.setPixelSize(qMax(1, px(logicalPixels)));
+    font.setPixelSize(qMax(1, textPx(logicalPixels)));
     font.setWeight(QFont::Weight(weight));
     return font;
 }

@@ -41,6 +41,12 @@ public:
     static void setZoom(int percent);
 
     static int px(double logical) { return int(logical * s_factor + 0.5); }
+    // A text size in real pixels: the zoom and the text scale applied.
+    static int textPx(double logical) { return int(logical * s_factor * s_textScale + 0.5); }
+    // The scale of text alone (the larger-text setting), on top of the zoom; lengths keep to
+    // the zoom. Views hear of a change as of a zoom change.
+    static double textScale() { return s_textScale; }
+    static void setTextScale(double scale);
     static QSize size(double w, double h) { return QSize(px(w), px(h)); }
     static QFont font(double logicalPixels, int weight = QFont::Normal);
     // A step of the type scale; `weight` overrides the step's own weight when given.
@@ -52,7 +58,10 @@ public:
     static ZoomNotifier *notifier();
 
 private:
+    static void applyFont();
+
     static inline double s_factor = 1.0;
+    static inline double s_textScale = 1.0;
     static inline int s_basePixelSize = 0;
 };
 

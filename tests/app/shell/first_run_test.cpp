@@ -4,9 +4,9 @@
 #include "app/pages/setting_rows.h"
 #include "app/pages/setup_page.h"
 #include "app/shell/app_shell.h"
-#include "app/shell/navigation_rail.h"
 #include "app/shell/root_view.h"
 #include "app/ui/back_region.h"
+#include "app/ui/desktop_navigation.h"
 #include "platform/desktop/fake_preferred_locales.h"
 #include "tests/support/source_tree.h"
 
@@ -127,7 +127,7 @@ TEST_F(FirstRunTest, AConfiguredProfileOpensTheShellAtOnce)
     app.reset();
     SetUp();
     EXPECT_EQ(setup(), nullptr);
-    EXPECT_TRUE(app->findChild<NavigationRail *>()->isVisible());
+    EXPECT_TRUE(app->findChild<DesktopNavigation *>()->isVisible());
 }
 
 } // namespace

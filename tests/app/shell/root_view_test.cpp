@@ -2,8 +2,8 @@
 
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
-#include "app/shell/navigation_rail.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/desktop_navigation.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 #include "platform/desktop/fake_preferred_locales.h"
@@ -116,10 +116,10 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     EXPECT_EQ(app->workspaceInForce().zoom, 110);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.1);
     // Every metric follows, not only the text.
-    const auto *rail = app->findChild<NavigationRail *>();
-    ASSERT_NE(rail, nullptr);
-    EXPECT_EQ(rail->width(), UiScale::px(232));
-    EXPECT_EQ(rail->width(), 255);
+    const auto *bar = app->findChild<DesktopNavigation *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->sizeHint().height(), UiScale::px(56));
+    EXPECT_EQ(bar->sizeHint().height(), 62);
 
     QTest::keyClick(app->shell(), Qt::Key_0, Qt::ControlModifier);
     ASSERT_TRUE(saved.wait(5000));
@@ -186,12 +186,12 @@ TEST_F(RootViewTest, EscapeAndTheMouseBackButtonGoBackInTheShell)
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_EQ(shell->destination(), Destination::profile);
 
-    auto *rail = app->findChild<NavigationRail *>();
-    ASSERT_NE(rail, nullptr);
+    auto *bar = app->findChild<DesktopNavigation *>();
+    ASSERT_NE(bar, nullptr);
     const QPointF at(10, 10);
-    QMouseEvent press(QEvent::MouseButtonPress, at, rail->mapToGlobal(at), Qt::BackButton,
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::BackButton,
                       Qt::BackButton, Qt::NoModifier);
-    QApplication::sendEvent(rail, &press);
+    QApplication::sendEvent(bar, &press);
     EXPECT_EQ(shell->destination(), Destination::home);
 }
 
