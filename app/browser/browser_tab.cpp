@@ -76,8 +76,10 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent), m_state(new BrowserTa
     connect(m_state, &BrowserTabState::controllerChanged, this, &BrowserTab::showController);
     connect(m_state, &BrowserTabState::addressShown, this, [this](const QString &text) {
         // The user's typing is never overwritten.
-        if (!m_address->hasFocus() && m_address->text() != text)
+        if (!m_address->hasFocus() && m_address->text() != text) {
             m_address->setText(text);
+            m_address->setCursorPosition(0); // the start of an address says most
+        }
     });
     connect(m_state, &BrowserTabState::addressReleased, this, [this] {
         if (m_address->hasFocus())
