@@ -210,7 +210,9 @@ TEST_F(BrowserPaneTest, TheHistoryDialogFiltersOpensAndClears)
 
     dialog->choose(0);
     ASSERT_TRUE(waitFor([&] { return session.tabs().size() == 2; }));
-    EXPECT_EQ(session.tabs().back().visit, page("wiki.example.org", QStringLiteral("Cats")));
+    // The tab loads the page, which then labels it with its host.
+    EXPECT_EQ(pane->state()->initialVisit(1), page("wiki.example.org", QStringLiteral("Cats")));
+    EXPECT_EQ(session.tabs().back().visit->address, QStringLiteral("https://wiki.example.org/"));
     EXPECT_EQ(session.active(), 1);
 }
 

@@ -216,6 +216,7 @@ TEST_F(BrowserTabTest, TypingSurvivesUpdatesAndPageReports)
     build(false);
     loadPage("https://example.org/");
     tab->addressField()->setFocus();
+    tab->addressField()->end(false);
     QTest::keyClicks(tab->addressField(), QStringLiteral(" more"));
     tab->addressField()->setCursorPosition(4);
     QLineEdit *field = tab->addressField();
