@@ -443,7 +443,7 @@ void BrowserTab::refresh()
     if (m_marker->text() != markerText)
         m_marker->setText(markerText);
     m_marker->setIcon(
-        makeIcon(s.isMarking() ? QStringLiteral("check") : QStringLiteral("pen"),
+        makeIcon(s.isMarking() ? QStringLiteral("check") : QStringLiteral("pencil"),
                  QColor::fromRgba(loaded ? scheme.onSecondaryContainer : scheme.onSurfaceVariant),
                  UiScale::px(18)));
     m_marker->setEnabled(loaded);
@@ -513,7 +513,7 @@ QMenu *BrowserTab::buildPageMenu()
             if (m_state->visit() && m_props.actions.onPin)
                 m_props.actions.onPin(*m_state->visit());
         });
-    add(s.isMarking() ? "Готово" : "Маркер", s.isMarking() ? "check" : "pen", s.isLoaded(),
+    add(s.isMarking() ? "Готово" : "Маркер", s.isMarking() ? "check" : "pencil", s.isLoaded(),
         [this] { m_state->mark(!m_state->isMarking()); });
     if (s.currentQuery())
         add("Искать через другую систему", "search", true, [this] { searchAgainWithSheet(); });

@@ -8,22 +8,29 @@
 #include "app/shell/shell_controller.h"
 #include "platform/desktop/file_dialogs.h"
 #include "platform/desktop/launcher.h"
+#include "platform/engine/binary_messenger.h"
 
 #include <memory>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 class QSpacerItem;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace corvel {
 
 class BackRegion;
 class BrandBackground;
+class ChatPipeline;
 class LText;
 class MessageBar;
+class ModelManager;
 class NavigationRail;
+class SetupFlow;
+class SetupPage;
 
 class AppShell : public QWidget
 {
@@ -34,6 +41,10 @@ public:
         ResearchFunction research;
         std::shared_ptr<desktop::FileDialogs> fileDialogs;
         std::shared_ptr<desktop::Launcher> launcher;
+        // Holds "models/Tamso.corvel", the model shipped with the application.
+        QString assetsFolder;
+        // The application's end of the channels to the program (model files handed over).
+        engine::BinaryMessenger *messenger = nullptr;
     };
 
     AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
@@ -43,13 +54,21 @@ public:
 
     ShellController *controller() const { return m_controller; }
     BackRegion *backRegion() const { return m_backRegion; }
+    // The road of a chat message and the local model, both driven from the controller.
+    ChatPipeline *pipeline() const { return m_pipeline.get(); }
+    ModelManager *models() const { return m_models.get(); }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
+    // The first-run setup while the profile is not configured, else null.
+    SetupPage *setupPage() const;
+    SetupFlow *setupFlow() const;
 
 private:
     void refresh();
     void applyMetrics();
+    void showSetup();
+    void endSetup();
 
     QStringList m_arguments;
     Services m_services;
@@ -63,6 +82,13 @@ private:
     QSpacerItem *m_markGap = nullptr;
     MessageBar *m_messageBar = nullptr;
     BackRegion *m_backRegion = nullptr;
+    ShellController::ChangedHook m_onChanged;
+    QStackedLayout *m_screens = nullptr;
+    QPointer<SetupFlow> m_setup;
+    QPointer<SetupPage> m_setupPage;
+    // Declared last, so they go before the controller they hold.
+    std::unique_ptr<ChatPipeline> m_pipeline;
+    std::unique_ptr<ModelManager> m_models;
 };
 
 } // namespace corvel

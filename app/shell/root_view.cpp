@@ -7,6 +7,7 @@
 #include "app/shell/brand_splash.h"
 #include "app/shell/desktop_scale.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/interface_font.h"
 #include "app/ui/ltext.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
@@ -243,7 +244,9 @@ void CorvelApp::showShell(LoadResult result)
                 self->onShellChanged(w);
         },
         m_options.arguments,
-        AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher}, this);
+        AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher,
+                           m_options.assetsFolder, m_options.messenger},
+        this);
     m_shell = shell;
     m_stack->addWidget(shell);
     m_stack->setCurrentWidget(shell);
@@ -300,6 +303,7 @@ void CorvelApp::applyLanguage(const Workspace &workspace)
                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(m_qtTranslator);
     }
+    applyInterfaceFont(pack.code);
     QGuiApplication::setLayoutDirection(pack.rtl ? Qt::RightToLeft : locale.textDirection());
 }
 

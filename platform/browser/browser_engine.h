@@ -71,6 +71,9 @@ struct NavigationStartingEvent
     QString uri;
     NavigationKind kind = NavigationKind::newDocument;
     bool isFormSubmission = false;
+    // A submitted form that sends its data in the request body (method POST): a load of the
+    // address alone would drop that data.
+    bool carriesBody = false;
     bool cancel = false; // set by a handler to stop the navigation
 };
 
@@ -146,6 +149,8 @@ public:
 
     // Loading and history.
     virtual void navigate(const QString &uri) = 0;
+    // Shows a document given as text; it stands at about:blank (its start, source and history
+    // entry say so).
     virtual void navigateToString(const QString &html) = 0;
     virtual void navigateWithRequest(const WebResourceRequest &request) = 0;
     virtual void reload() = 0;

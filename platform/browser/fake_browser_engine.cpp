@@ -72,11 +72,11 @@ bool FakeWebView::matchesFilter(const QString &uri) const
     return false;
 }
 
-void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, bool form,
-                                  int historyStep)
+void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, int historyStep,
+                                  bool form, bool carriesBody)
 {
-    later([this, uri, kind, form, historyStep] {
-        NavigationStartingEvent starting{uri, kind, form, false};
+    later([this, uri, kind, form, carriesBody, historyStep] {
+        NavigationStartingEvent starting{uri, kind, form, carriesBody, false};
         for (auto &[token, handler] : std::map(m_starting))
             handler(starting);
         if (starting.cancel) {
@@ -117,40 +117,38 @@ void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, bool 
 
 void FakeWebView::navigate(const QString &uri)
 {
-    startNavigation(uri, NavigationKind::newDocument, false, 0);
+    startNavigation(uri, NavigationKind::newDocument, 0);
 }
 
 void FakeWebView::navigateToString(const QString &html)
 {
+    // Like an engine's, a document given as a string stands at about:blank.
     lastNavigateToString = html;
-    navigate(QStringLiteral("data:text/html;charset=utf-8;base64,") +
-             QString::fromLatin1(html.toUtf8().toBase64()));
+    navigate(QStringLiteral("about:blank"));
 }
 
 void FakeWebView::navigateWithRequest(const WebResourceRequest &request)
 {
     requests.push_back(request);
-    startNavigation(request.uri, NavigationKind::newDocument, false, 0);
+    startNavigation(request.uri, NavigationKind::newDocument, 0);
 }
 
 void FakeWebView::reload()
 {
     if (m_index >= 0)
-        startNavigation(m_history[std::size_t(m_index)], NavigationKind::reload, false, 0);
+        startNavigation(m_history[std::size_t(m_index)], NavigationKind::reload, 0);
 }
 
 void FakeWebView::goBack()
 {
     if (canGoBack())
-        startNavigation(m_history[std::size_t(m_index - 1)], NavigationKind::backOrForward, false,
-                        -1);
+        startNavigation(m_history[std::size_t(m_index - 1)], NavigationKind::backOrForward, -1);
 }
 
 void FakeWebView::goForward()
 {
     if (canGoForward())
-        startNavigation(m_history[std::size_t(m_index + 1)], NavigationKind::backOrForward, false,
-                        1);
+        startNavigation(m_history[std::size_t(m_index + 1)], NavigationKind::backOrForward, 1);
 }
 
 QString FakeWebView::source() const
@@ -229,9 +227,9 @@ void FakeWebView::openWindow(const QString &uri)
     });
 }
 
-void FakeWebView::submitForm(const QString &uri)
+void FakeWebView::submitForm(const QString &uri, bool carriesBody)
 {
-    startNavigation(uri, NavigationKind::newDocument, true, 0);
+    startNavigation(uri, NavigationKind::newDocument, 0, true, carriesBody);
 }
 
 PermissionState FakeWebView::requestPermission(const QString &kind)

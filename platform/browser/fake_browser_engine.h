@@ -42,7 +42,8 @@ public:
     // Page-side events, raised later like real ones.
     void postWebMessage(std::optional<QString> message);
     void openWindow(const QString &uri);
-    void submitForm(const QString &uri);
+    // A form submitted to uri, sending its data in the body when carriesBody is set.
+    void submitForm(const QString &uri, bool carriesBody);
     PermissionState requestPermission(const QString &kind); // raised at once
 
     // WebView
@@ -74,7 +75,8 @@ public:
 
 private:
     void later(std::function<void()> task);
-    void startNavigation(const QString &uri, NavigationKind kind, bool form, int historyStep);
+    void startNavigation(const QString &uri, NavigationKind kind, int historyStep,
+                         bool form = false, bool carriesBody = false);
     bool matchesFilter(const QString &uri) const;
 
     QObject m_context;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
@@ -31,6 +32,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -108,6 +111,25 @@ protected:
                                   const QString &) override
     {
         // Page console output is not the application's log.
+    }
+};
+
+// A navigation held back after its request was made is sent on to this address instead,
+// which is then refused: the engine drops the navigation as if it had been refused at its
+// start. The ".invalid" top-level domain never resolves.
+constexpr char heldBackHost[] = "veltane-held-back.invalid";
+
+// Sees every request a page makes before it is sent: the one place where the method of a
+// submitted form is known.
+class RequestHook : public QWebEngineUrlRequestInterceptor
+{
+public:
+    std::function<void(QWebEngineUrlRequestInfo &)> onRequest;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (onRequest)
+            onRequest(info);
     }
 };
 
@@ -210,6 +232,9 @@ public:
         bridge.setRunsOnSubFrames(false);
         bridge.setSourceCode(bridgeScript());
         m_page->scripts().insert(bridge);
+
+        m_requests.onRequest = [this](QWebEngineUrlRequestInfo &info) { requestMade(info); };
+        m_page->setUrlRequestInterceptor(&m_requests);
     }
 
     ~QtWebView() override
@@ -223,6 +248,8 @@ public:
         if (!m_view)
             return;
         m_page->onNavigation = {};
+        m_page->setUrlRequestInterceptor(nullptr);
+        m_requests.onRequest = {};
         m_page->disconnect(this);
         m_view->setPage(nullptr);
         delete m_page;
@@ -265,8 +292,15 @@ public:
     }
     void navigateToString(const QString &html) override
     {
-        if (m_page)
-            m_page->setHtml(html);
+        if (!m_page)
+            return;
+        // The engine's own string load puts the document into its address percent-encoded,
+        // which can outgrow the engine's two-megabyte address limit at a third of that size;
+        // in base64 every document this is used for fits.
+        const QUrl url(QStringLiteral("data:text/html;charset=utf-8;base64,") +
+                       QString::fromLatin1(html.toUtf8().toBase64()));
+        m_stringPages.insert(qHash(url.toEncoded()));
+        m_page->load(url);
     }
     void navigateWithRequest(const WebResourceRequest &request) override
     {
@@ -311,7 +345,7 @@ public:
     }
     QString source() const override
     {
-        return m_page ? outsideAddress(m_page->url()) : QStringLiteral("about:blank");
+        return m_page ? address(m_page->url()) : QStringLiteral("about:blank");
     }
     QString documentTitle() const override { return m_page ? m_page->title() : QString(); }
 
@@ -392,6 +426,15 @@ public:
 private:
     void later(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
 
+    // A document given as a string has no address of its own and stands at about:blank,
+    // wherever it appears: at its start, as the source, and in the history.
+    QString address(const QUrl &url) const
+    {
+        if (url.scheme() == QLatin1String("data") && m_stringPages.contains(qHash(url.toEncoded())))
+            return QStringLiteral("about:blank");
+        return outsideAddress(url);
+    }
+
     bool matchesFilter(const QString &uri) const
     {
         for (const QString &filter : m_filters) {
@@ -409,15 +452,25 @@ private:
 
     bool acceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame)
     {
+        if (url.host() == QLatin1String(heldBackHost))
+            return false;
         if (!isMainFrame)
             return true;
         NavigationStartingEvent event;
-        event.uri = outsideAddress(url);
+        event.uri = address(url);
         if (type == QWebEnginePage::NavigationTypeBackForward)
             event.kind = NavigationKind::backOrForward;
         else if (type == QWebEnginePage::NavigationTypeReload)
             event.kind = NavigationKind::reload;
         event.isFormSubmission = type == QWebEnginePage::NavigationTypeFormSubmitted;
+        // Whether a submitted form sends a body is known only once its request is made, so a
+        // form sent over the network reports its start from there (requestMade).
+        m_submittedForm.clear();
+        if (event.isFormSubmission && !matchesFilter(event.uri) &&
+            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
+            m_submittedForm = url;
+            return true;
+        }
         for (auto &[token, handler] : snapshot(m_starting))
             handler(event);
         if (event.cancel)
@@ -431,6 +484,28 @@ private:
             return false;
         }
         return true;
+    }
+
+    void requestMade(QWebEngineUrlRequestInfo &info)
+    {
+        if (m_submittedForm.isEmpty() ||
+            info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+            info.requestUrl() != m_submittedForm)
+            return;
+        m_submittedForm.clear();
+        NavigationStartingEvent event;
+        event.uri = outsideAddress(info.requestUrl());
+        event.isFormSubmission = true;
+        event.carriesBody = info.requestMethod() != "GET";
+        for (auto &[token, handler] : snapshot(m_starting))
+            handler(event);
+        if (event.cancel) {
+            QUrl heldBack;
+            heldBack.setScheme(QStringLiteral("http"));
+            heldBack.setHost(QLatin1String(heldBackHost));
+            heldBack.setPath(QStringLiteral("/"));
+            info.redirect(heldBack);
+        }
     }
 
     void loadingChanged(const QWebEngineLoadingInfo &info)
@@ -513,6 +588,9 @@ private:
     Page *m_page;
     MessageHost m_host;
     QWebChannel m_channel;
+    RequestHook m_requests;
+    QUrl m_submittedForm;       // a form submission whose request has not been made yet
+    QSet<size_t> m_stringPages; // hashes of the addresses documents given as strings load at
     QStringList m_filters;
     bool m_webMessageEnabled = false;
     bool m_zoomControlEnabled = true;
@@ -931,6 +1009,49 @@ WebErrorStatus webErrorStatusForLoad(int errorDomain, int errorCode)
     }
 }
 
+namespace {
+
+// A profile made with a storage name sets its preferences up under the application's data
+// location before it can be given a folder of its own, and writes them there when it moves.
+// Made while that location cannot be created, it keeps those first preferences in memory and
+// writes only into the folder it is given.
+constexpr char unusableDataHome[] = "/dev/null";
+
+QtMessageHandler outerMessageHandler = nullptr;
+
+// The engine says once that it cannot make its folder under the unusable location; that is
+// the point, so the line is dropped and every other message goes on as before.
+void dropUnusableFolderWarning(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("Cannot create directory ") +
+                                                   QLatin1String(unusableDataHome) + u'/'))
+        return;
+    outerMessageHandler(type, context, message);
+}
+
+QWebEngineProfile *makeProfileIn(const QString &folder)
+{
+    // The engine's shared context starts first, so nothing that starts with it reads the
+    // borrowed location.
+    QWebEngineProfile::defaultProfile();
+    const bool dataHomeSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", unusableDataHome);
+    outerMessageHandler = qInstallMessageHandler(dropUnusableFolderWarning);
+    auto *profile = new QWebEngineProfile(QStringLiteral("veltane"));
+    qInstallMessageHandler(outerMessageHandler);
+    if (dataHomeSet)
+        qputenv("XDG_DATA_HOME", dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    profile->setPersistentStoragePath(folder);
+    profile->setCachePath(folder + QStringLiteral("/cache"));
+    return profile;
+}
+
+} // namespace
+
 struct QtWebEngine::Private
 {
     QObject context;
@@ -950,9 +1071,7 @@ bool QtWebEngine::createEnvironment(
     std::function<void(bool, std::shared_ptr<Environment>)> completion)
 {
     if (!d->profile) {
-        auto *profile = new QWebEngineProfile(QStringLiteral("veltane"));
-        profile->setPersistentStoragePath(userDataFolder);
-        profile->setCachePath(userDataFolder + QStringLiteral("/cache"));
+        QWebEngineProfile *profile = makeProfileIn(userDataFolder);
         d->handler = new ResourceSchemeHandler(profile);
         profile->installUrlSchemeHandler(resourceScheme, d->handler);
         // Downloads are never accepted.

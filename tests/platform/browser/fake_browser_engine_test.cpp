@@ -36,6 +36,11 @@ struct FakeHarness
     {
         static_cast<FakeWebView &>(view).postWebMessage(text);
     }
+    // Submits a form holding k=v to target, by address (GET) or in the body (POST).
+    void submitForm(WebView &view, const QString &target, bool post) const
+    {
+        static_cast<FakeWebView &>(view).submitForm(post ? target : target + "?k=v", post);
+    }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, BrowserContract, FakeHarness);

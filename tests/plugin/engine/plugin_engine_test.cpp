@@ -29,6 +29,8 @@ const std::map<QByteArray, QByteArray> pages = {
     {"/form", "<title>form</title><form id=f method=post action=\"/submitted\">"
               "<input name=k value=v></form>"},
     {"/submitted", "<title>submitted</title>"},
+    {"/search", "<title>search</title><form method=get action=\"/submitted\">"
+                "<input name=k value=v></form>"},
     {"/messages",
      "<title>messages</title><script>"
      "window.chrome.webview.postMessage('\\x01__veltan__:other\\nignored');"
@@ -201,6 +203,34 @@ TEST_F(PluginEngineTest, LoadsPagesFollowsHistoryAndServesInlineDocuments)
     EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue(page("/one")));
     EXPECT_EQ(harness->viewCall(1, "canGoForward")->value, EncodableValue(true));
 
+    // A document given inline stands at about:blank, also when history comes back to it.
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString", {{"html", "<title>inline</title><p>x</p>"}});
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(harness->lastEvent("onPageStarted")->text("url"), "about:blank");
+    EXPECT_EQ(harness->lastEvent("onUrlChange")->text("url"), "about:blank");
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue("about:blank"));
+    EXPECT_EQ(harness->viewCall(1, "getTitle")->value, EncodableValue("inline"));
+    load(page("/two"));
+    harness->events.clear();
+    harness->viewCall(1, "goBack");
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue("about:blank"));
+
+    // The largest document loaded directly, made of markup that takes three bytes for one
+    // when written into an address by percent-encoding.
+    std::string markup;
+    while (markup.size() + 15 <= 1500000 - 4)
+        markup += "<p>a&nbsp;b</p>";
+    const std::string direct = "<ul>" + markup + std::string(1500000 - 4 - markup.size(), ' ');
+    ASSERT_EQ(direct.size(), 1500000u);
+    harness->events.clear();
+    harness->viewCall(1, "loadHtmlString", {{"html", direct}});
+    ASSERT_TRUE(finished("about:blank"));
+    EXPECT_EQ(harness->lastEvent("onWebResourceError"), nullptr);
+    EXPECT_EQ(script("document.getElementsByTagName('p').length"),
+              EncodableValue(std::int64_t(markup.size() / 15)));
+
     // Larger than a direct load takes: served from memory, seen as about:blank.
     const std::string body(1500001 - 13, 'a');
     harness->events.clear();
@@ -227,7 +257,7 @@ TEST_F(PluginEngineTest, DecisionsFormsAndCookies)
     EXPECT_EQ(count("onNavigationRequest"), 1);
     EXPECT_EQ(count("onPageStarted"), 1);
 
-    // A submitted form goes through as it is, with its data, and is not asked about.
+    // A form that sends its data in the body goes through as it is and is not asked about.
     harness->events.clear();
     harness->viewCall(1, "runJavaScript", {{"script", "document.getElementById('f').submit()"}});
     ASSERT_TRUE(finished(page("/submitted")));
@@ -265,6 +295,36 @@ TEST_F(PluginEngineTest, DecisionsFormsAndCookies)
     harness->viewCall(1, "reload");
     ASSERT_TRUE(finished(page("/two")));
     EXPECT_EQ(script("document.cookie"), EncodableValue(""));
+}
+
+TEST_F(PluginEngineTest, AFormSentByAddressIsAskedLikeAnyNavigation)
+{
+    create({{"hasNavigationDecision", true}});
+    load(page("/search"));
+    const std::string result = page("/submitted?k=v");
+    auto sent = [&] {
+        return std::count_if(server.requests().cbegin(), server.requests().cend(),
+                             [](const ScriptedHttpRequest &r) {
+                                 return r.method == "GET" && r.target == "/submitted?k=v";
+                             });
+    };
+
+    // Refused: the page stays and the form never reaches the server.
+    harness->decide = [](const EncodableMap &) { return EncodableValue(false); };
+    harness->events.clear();
+    harness->viewCall(1, "runJavaScript", {{"script", "document.forms[0].submit()"}});
+    ASSERT_TRUE(harness->waitFor([&] { return count("onNavigationRequest") == 1; }));
+    EXPECT_EQ(harness->lastEvent("onNavigationRequest")->text("url"), result);
+    EXPECT_EQ(harness->viewCall(1, "currentUrl")->value, EncodableValue(page("/search")));
+
+    // Approved: loaded by its address, once.
+    harness->decide = [](const EncodableMap &) { return EncodableValue(true); };
+    harness->events.clear();
+    harness->viewCall(1, "runJavaScript", {{"script", "document.forms[0].submit()"}});
+    ASSERT_TRUE(finished(result));
+    EXPECT_EQ(count("onNavigationRequest"), 1);
+    EXPECT_EQ(harness->lastEvent("onPageStarted")->text("url"), result);
+    EXPECT_EQ(sent(), 1);
 }
 
 TEST_F(PluginEngineTest, ChannelMessagesPermissionsAndNewWindows)

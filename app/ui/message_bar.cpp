@@ -1,4 +1,4 @@
-#include "app/shell/message_bar.h"
+#include "app/ui/message_bar.h"
 
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
@@ -35,6 +35,15 @@ void MessageBar::showMessage(const QString &source)
     m_hide.start(kShownMs);
 }
 
+MessageBar *MessageBar::nearest(QWidget *from)
+{
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *bar = w->findChild<MessageBar *>(QString(), Qt::FindDirectChildrenOnly))
+            return bar;
+    }
+    return new MessageBar(from->window());
+}
+
 void MessageBar::place()
 {
     QWidget *window = parentWidget();
@@ -59,8 +68,10 @@ void MessageBar::paintEvent(QPaintEvent *)
     p.fillPath(box, QColor::fromRgba(scheme.inverseSurface));
     p.setPen(QColor::fromRgba(scheme.onInverseSurface));
     p.setFont(UiScale::font(14));
+    // Leading alignment follows the bar's direction, not the application's.
+    p.setLayoutDirection(layoutDirection());
     p.drawText(rect().adjusted(UiScale::px(16), 0, -UiScale::px(16), 0),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+               Qt::AlignVCenter | Qt::AlignLeading | Qt::TextWordWrap,
                TranslationContext::tr(m_source));
 }
 
