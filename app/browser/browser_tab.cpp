@@ -1,6 +1,7 @@
 #include "app/browser/browser_tab.h"
 
 #include "app/browser/browser_start_page.h"
+#include "app/browser/browser_tabs_sheet.h"
 #include "app/browser/browser_widgets.h"
 #include "app/browser/page_marker.h"
 #include "app/core/translation.h"
@@ -40,21 +41,18 @@ public:
     explicit ProviderSheet(SearchProvider current)
     {
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(UiScale::px(8), 0, UiScale::px(8), UiScale::px(8));
+        column->setContentsMargins(UiScale::px(12), 0, UiScale::px(12), UiScale::px(8));
         auto *title = new ElidedText(this);
         title->setSourceText(QStringLiteral("Искать через другую систему"));
         title->setTextStyle(TextStyle::titleMedium);
         title->setContentsMargins(UiScale::px(16), UiScale::px(4), UiScale::px(16), UiScale::px(8));
         column->addWidget(title);
         for (SearchProvider provider : kSearchProviders) {
-            auto *row = new QPushButton(TranslationContext::tr(label(provider)), this);
-            setStyleRole(row, StyleRole::text);
-            row->setCursor(Qt::PointingHandCursor);
-            if (provider == current)
-                row->setIcon(makeIcon(QStringLiteral("check"),
-                                      QColor::fromRgba(AppearanceContext::palette(this).primary),
-                                      UiScale::px(18)));
-            connect(row, &QPushButton::clicked, this, [this, provider] { finish(int(provider)); });
+            auto *row = new SheetRow(provider == current ? QStringLiteral("check")
+                                                         : QStringLiteral("search"),
+                                     label(provider), this);
+            connect(row, &QAbstractButton::clicked, this,
+                    [this, provider] { finish(int(provider)); });
             column->addWidget(row);
         }
     }
@@ -320,12 +318,6 @@ void BrowserTab::setProps(BrowserTabProps props)
     const bool same = m_initialised && props.data == m_props.data;
     m_props = std::move(props);
     m_initialised = true;
-    m_region->setProps(
-        {{},
-         {[this] { goBack(); }, m_state->canGoForward() ? std::function<void()>([this] {
-              m_state->navigate(BrowserTabState::Navigation::forward);
-          })
-                                                        : std::function<void()>()}});
     if (first || m_compact != m_props.data.compact) {
         m_compact = m_props.data.compact;
         delete m_toolbar;
