@@ -285,9 +285,16 @@ QSize BrowserTabsSheet::sizeHint() const
 {
     // The scroll area asks for the height of all its rows.
     QSize natural = layout()->sizeHint();
-    if (const QWidget *top = window())
+    if (const QWidget *top = window(); top && top != this)
         natural.setHeight(qMin(natural.height(), int(top->height() * kMaxHeightShare)));
     return natural;
+}
+
+int BrowserTabsSheet::heightForWidth(int width) const
+{
+    const int natural = PopupContent::heightForWidth(width);
+    const QWidget *top = window();
+    return top && top != this ? qMin(natural, int(top->height() * kMaxHeightShare)) : natural;
 }
 
 void BrowserTabsSheet::sync()

@@ -69,6 +69,7 @@ public:
     QWidget *row(int index) const { return m_rows.value(index); }
 
     QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
 
 private:
     void sync();

@@ -340,3 +340,18 @@ TEST_F(BrowserPaneTest, TheCompactPaneHasNoStripAndShowsTheTabsSheet)
     ASSERT_EQ(session.tabs().size(), 1);
     EXPECT_EQ(session.tabs().back().visit, page("a.example"));
 }
+
+TEST_F(BrowserPaneTest, TheTabsSheetTakesAtMostSeventyTwoPercentOfTheWindow)
+{
+    build(true);
+    for (int i = 0; i < 7; ++i)
+        pane->state()->addTab();
+    pane->resize(390, 500);
+    pane->activePage()->props().actions.onTabs();
+    ASSERT_TRUE(waitFor([&] { return pane->tabsSheet() != nullptr; }));
+    BrowserTabsSheet *sheet = pane->tabsSheet();
+    EXPECT_EQ(sheet->rowCount(), 8);
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    EXPECT_GT(sheet->height(), 100);
+    EXPECT_LE(sheet->height(), int(500 * BrowserTabsSheet::kMaxHeightShare));
+}
