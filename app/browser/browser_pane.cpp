@@ -62,15 +62,13 @@ BrowserTab *BrowserPane::activePage() const
 
 void BrowserPane::setProps(BrowserPaneProps props)
 {
-    const bool same = m_initialised && props.data == m_props.data;
     m_props = std::move(props);
     m_initialised = true;
     if (m_history)
         m_history->setData(m_props.data.data);
     if (m_sheet)
         m_sheet->setRecordHistory(m_props.data.data.recordHistory);
-    // Actions are taken every time; the pages get them bound to their tabs.
-    (void)same;
+    // Actions are taken every time; the pages compare their own data.
     sync();
 }
 

@@ -138,6 +138,9 @@ public:
         setStyleRole(this, StyleRole::card);
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
+        // Box layouts mirror their items but not their margins: the start padding is an item.
+        lead = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        row->addSpacerItem(lead);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         label = new ElidedText(this);
@@ -156,11 +159,14 @@ public:
 
     void applyMetrics()
     {
-        layout()->setContentsMargins(UiScale::px(14), UiScale::px(8), UiScale::px(6),
+        layout()->setContentsMargins(UiScale::px(6), UiScale::px(8), UiScale::px(6),
                                      UiScale::px(8));
+        lead->changeSize(UiScale::px(8), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        layout()->invalidate();
     }
 
     std::function<void()> onOpen;
+    QSpacerItem *lead;
     ElidedText *label;
     ElidedText *host;
     IconButton *unpin;
@@ -197,13 +203,13 @@ BrowserStartPage::BrowserStartPage(QWidget *parent) : QWidget(parent)
     outer->addWidget(m_scroll);
 
     auto *canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(canvas);
     m_column->setMaximumWidth(UiScale::px(kColumnMaxWidth));
     centre->addWidget(m_column);
     m_scroll->setWidget(canvas);
+    canvas->setAutoFillBackground(false); // setWidget turns it on
 
     m_columnLayout = new QVBoxLayout(m_column);
     m_tile = new IconTile(m_column);

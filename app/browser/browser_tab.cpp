@@ -1,6 +1,7 @@
 #include "app/browser/browser_tab.h"
 
 #include "app/browser/browser_start_page.h"
+#include "app/browser/browser_tabs_sheet.h"
 #include "app/browser/browser_widgets.h"
 #include "app/browser/page_marker.h"
 #include "app/core/translation.h"
@@ -40,21 +41,18 @@ public:
     explicit ProviderSheet(SearchProvider current)
     {
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(UiScale::px(8), 0, UiScale::px(8), UiScale::px(8));
+        column->setContentsMargins(UiScale::px(12), 0, UiScale::px(12), UiScale::px(8));
         auto *title = new ElidedText(this);
         title->setSourceText(QStringLiteral("Искать через другую систему"));
         title->setTextStyle(TextStyle::titleMedium);
         title->setContentsMargins(UiScale::px(16), UiScale::px(4), UiScale::px(16), UiScale::px(8));
         column->addWidget(title);
         for (SearchProvider provider : kSearchProviders) {
-            auto *row = new QPushButton(TranslationContext::tr(label(provider)), this);
-            setStyleRole(row, StyleRole::text);
-            row->setCursor(Qt::PointingHandCursor);
-            if (provider == current)
-                row->setIcon(makeIcon(QStringLiteral("check"),
-                                      QColor::fromRgba(AppearanceContext::palette(this).primary),
-                                      UiScale::px(18)));
-            connect(row, &QPushButton::clicked, this, [this, provider] { finish(int(provider)); });
+            auto *row = new SheetRow(provider == current ? QStringLiteral("check")
+                                                         : QStringLiteral("search"),
+                                     label(provider), this);
+            connect(row, &QAbstractButton::clicked, this,
+                    [this, provider] { finish(int(provider)); });
             column->addWidget(row);
         }
     }
@@ -76,8 +74,10 @@ BrowserTab::BrowserTab(QWidget *parent) : QWidget(parent), m_state(new BrowserTa
     connect(m_state, &BrowserTabState::controllerChanged, this, &BrowserTab::showController);
     connect(m_state, &BrowserTabState::addressShown, this, [this](const QString &text) {
         // The user's typing is never overwritten.
-        if (!m_address->hasFocus() && m_address->text() != text)
+        if (!m_address->hasFocus() && m_address->text() != text) {
             m_address->setText(text);
+            m_address->setCursorPosition(0); // the start of an address says most
+        }
     });
     connect(m_state, &BrowserTabState::addressReleased, this, [this] {
         if (m_address->hasFocus())
@@ -318,12 +318,6 @@ void BrowserTab::setProps(BrowserTabProps props)
     const bool same = m_initialised && props.data == m_props.data;
     m_props = std::move(props);
     m_initialised = true;
-    m_region->setProps(
-        {{},
-         {[this] { goBack(); }, m_state->canGoForward() ? std::function<void()>([this] {
-              m_state->navigate(BrowserTabState::Navigation::forward);
-          })
-                                                        : std::function<void()>()}});
     if (first || m_compact != m_props.data.compact) {
         m_compact = m_props.data.compact;
         delete m_toolbar;
@@ -441,7 +435,7 @@ void BrowserTab::refresh()
     if (m_marker->text() != markerText)
         m_marker->setText(markerText);
     m_marker->setIcon(
-        makeIcon(s.isMarking() ? QStringLiteral("check") : QStringLiteral("pen"),
+        makeIcon(s.isMarking() ? QStringLiteral("check") : QStringLiteral("pencil"),
                  QColor::fromRgba(loaded ? scheme.onSecondaryContainer : scheme.onSurfaceVariant),
                  UiScale::px(18)));
     m_marker->setEnabled(loaded);
@@ -511,7 +505,7 @@ QMenu *BrowserTab::buildPageMenu()
             if (m_state->visit() && m_props.actions.onPin)
                 m_props.actions.onPin(*m_state->visit());
         });
-    add(s.isMarking() ? "Готово" : "Маркер", s.isMarking() ? "check" : "pen", s.isLoaded(),
+    add(s.isMarking() ? "Готово" : "Маркер", s.isMarking() ? "check" : "pencil", s.isLoaded(),
         [this] { m_state->mark(!m_state->isMarking()); });
     if (s.currentQuery())
         add("Искать через другую систему", "search", true, [this] { searchAgainWithSheet(); });

@@ -31,6 +31,9 @@ BrowserTabChip::BrowserTabChip(QWidget *parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
+    // Box layouts mirror their items but not their margins, so the padding is made of items.
+    m_lead = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(m_lead);
     m_label = new ElidedText(this);
     m_label->setTextStyle(TextStyle::labelLarge);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -43,14 +46,19 @@ BrowserTabChip::BrowserTabChip(QWidget *parent) : QWidget(parent)
             onClose(m_id);
     });
     row->addWidget(m_close);
+    m_trail = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(m_trail);
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, &BrowserTabChip::applyMetrics);
     applyMetrics();
 }
 
 void BrowserTabChip::applyMetrics()
 {
-    layout()->setContentsMargins(UiScale::px(12), 0, UiScale::px(4), 0);
+    layout()->setContentsMargins(0, 0, 0, 0);
     layout()->setSpacing(UiScale::px(4));
+    m_lead->changeSize(UiScale::px(8), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_trail->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
     m_label->setMaximumWidth(UiScale::px(kLabelMaxWidth));
     updateGeometry();
 }
@@ -130,11 +138,11 @@ BrowserTabStrip::BrowserTabStrip(QWidget *parent) : QWidget(parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
-    m_row->setAutoFillBackground(false);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
+    m_row->setAutoFillBackground(false); // setWidget turns it on
     row->addWidget(m_scroll, 1);
 
     m_add = new IconButton(QStringLiteral("plus"), IconButton::Kind::standard, 36, this);
@@ -166,7 +174,7 @@ BrowserTabStrip::BrowserTabStrip(QWidget *parent) : QWidget(parent)
 void BrowserTabStrip::applyMetrics()
 {
     setFixedHeight(UiScale::px(kHeight));
-    layout()->setContentsMargins(UiScale::px(8), UiScale::px(6), UiScale::px(4), UiScale::px(6));
+    layout()->setContentsMargins(UiScale::px(6), UiScale::px(6), UiScale::px(6), UiScale::px(6));
     layout()->setSpacing(UiScale::px(2));
     m_rowLayout->setSpacing(UiScale::px(6));
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QSpacerItem;
 class QScrollArea;
 
 namespace corvel {
@@ -52,6 +53,8 @@ private:
     bool m_hovered = false;
     ElidedText *m_label = nullptr;
     IconButton *m_close = nullptr;
+    QSpacerItem *m_lead = nullptr;
+    QSpacerItem *m_trail = nullptr;
 };
 
 struct BrowserTabStripProps

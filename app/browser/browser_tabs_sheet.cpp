@@ -37,7 +37,9 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(UiScale::px(52), UiScale::px(4), UiScale::px(8), UiScale::px(4));
+        // Box layouts mirror their items, not their margins: the room for the icon is an item.
+        row->setContentsMargins(0, UiScale::px(4), 0, UiScale::px(4));
+        row->addSpacing(UiScale::px(52));
         label = new ElidedText(this);
         label->setTextStyle(TextStyle::bodyLarge);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -45,6 +47,7 @@ public:
         close = new IconButton(QStringLiteral("close"), IconButton::Kind::standard, 40, this);
         close->setToolTipSource(QStringLiteral("Закрыть вкладку"));
         row->addWidget(close);
+        row->addSpacing(UiScale::px(8));
         setMinimumHeight(UiScale::px(52));
     }
 
@@ -125,7 +128,8 @@ protected:
         p.setPen(argb(s.onSurface));
         const QRectF textBox(rtl ? trackBox.right() + edge : edge, 0,
                              width() - track.width() - 3 * edge, height());
-        p.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+        // The painter mirrors horizontal alignment in right-to-left text: leading is start.
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text());
         QPainterPath pill;
         pill.addRoundedRect(trackBox, track.height() / 2, track.height() / 2);
         const bool on = isChecked();
@@ -147,18 +151,68 @@ private:
     void retranslate() { setText(TranslationContext::tr("Сохранять историю")); }
 };
 
-QPushButton *menuRow(const QString &text, const QString &icon, QWidget *parent)
+} // namespace
+
+SheetRow::SheetRow(QString icon, QString textSource, QWidget *parent)
+    : QAbstractButton(parent), m_icon(std::move(icon)), m_source(std::move(textSource))
 {
-    auto *button = new QPushButton(text, parent);
-    setStyleRole(button, StyleRole::text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(makeIcon(icon, QColor::fromRgba(AppearanceContext::palette(parent).primary),
-                             UiScale::px(20)));
-    button->setMinimumHeight(UiScale::px(48));
-    return button;
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setText(TranslationContext::tr(m_source));
 }
 
-} // namespace
+QSize SheetRow::sizeHint() const
+{
+    return {UiScale::px(240), UiScale::px(48)};
+}
+
+void SheetRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setText(TranslationContext::tr(m_source));
+    QAbstractButton::changeEvent(event);
+}
+
+void SheetRow::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SheetRow::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SheetRow::paintEvent(QPaintEvent *)
+{
+    const color::ColorScheme s = AppearanceContext::palette(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered || isDown()) {
+        QPainterPath row;
+        row.addRoundedRect(QRectF(rect()), UiScale::px(12), UiScale::px(12));
+        p.fillPath(row, argb(s.onSurface, isDown() ? 0.12 : 0.08));
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double icon = UiScale::px(22);
+    const double edge = UiScale::px(16);
+    const QColor ink = isEnabled() ? argb(s.onSurface) : argb(s.onSurface, 0.38);
+    if (!m_icon.isEmpty())
+        paintIcon(p, m_icon,
+                  QRectF(rtl ? width() - edge - icon : edge, (height() - icon) / 2, icon, icon),
+                  isEnabled() ? argb(s.onSurfaceVariant) : ink, layoutDirection());
+    const double start = edge + (m_icon.isEmpty() ? 0 : icon + edge);
+    p.setFont(UiScale::font(TextStyle::bodyLarge));
+    p.setPen(ink);
+    const QRectF box(rtl ? edge : start, 0, width() - start - edge, height());
+    // The painter mirrors horizontal alignment in right-to-left text: left is the start.
+    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(p.font()).elidedText(text(), Qt::ElideRight, int(box.width())));
+}
 
 BrowserTabsSheet::BrowserTabsSheet(BrowserPaneState *state, bool recordHistory, QWidget *parent)
     : PopupContent(parent), m_state(state), m_recordHistory(recordHistory)
@@ -188,26 +242,25 @@ BrowserTabsSheet::BrowserTabsSheet(BrowserPaneState *state, bool recordHistory, 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     m_rowsHolder = new QWidget;
-    m_rowsHolder->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_rowsHolder);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(UiScale::px(2));
     m_rowsLayout->addStretch(1);
     scroll->setWidget(m_rowsHolder);
+    m_rowsHolder->setAutoFillBackground(false); // setWidget turns it on
     column->addWidget(scroll, 1);
 
     auto *divider = new QFrame(this);
     setStyleRole(divider, StyleRole::divider);
     divider->setFixedHeight(qMax(1, UiScale::px(1)));
     column->addWidget(divider);
-    m_history =
-        menuRow(TranslationContext::tr("История браузера"), QStringLiteral("history"), this);
-    connect(m_history, &QPushButton::clicked, this,
+    m_history = new SheetRow(QStringLiteral("history"), QStringLiteral("История браузера"), this);
+    connect(m_history, &QAbstractButton::clicked, this,
             [this] { finish(int(BrowserTabAction::history)); });
     column->addWidget(m_history);
     m_restore =
-        menuRow(TranslationContext::tr("Вернуть закрытую вкладку"), QStringLiteral("reload"), this);
-    connect(m_restore, &QPushButton::clicked, this,
+        new SheetRow(QStringLiteral("reload"), QStringLiteral("Вернуть закрытую вкладку"), this);
+    connect(m_restore, &QAbstractButton::clicked, this,
             [this] { finish(int(BrowserTabAction::restore)); });
     column->addWidget(m_restore);
     m_switch = new SwitchRow(this);
@@ -232,9 +285,16 @@ QSize BrowserTabsSheet::sizeHint() const
 {
     // The scroll area asks for the height of all its rows.
     QSize natural = layout()->sizeHint();
-    if (const QWidget *top = window())
+    if (const QWidget *top = window(); top && top != this)
         natural.setHeight(qMin(natural.height(), int(top->height() * kMaxHeightShare)));
     return natural;
+}
+
+int BrowserTabsSheet::heightForWidth(int width) const
+{
+    const int natural = PopupContent::heightForWidth(width);
+    const QWidget *top = window();
+    return top && top != this ? qMin(natural, int(top->height() * kMaxHeightShare)) : natural;
 }
 
 void BrowserTabsSheet::sync()

@@ -7,6 +7,7 @@
 
 #include "app/ui/popup.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 
@@ -29,6 +30,26 @@ enum class BrowserTabAction
     historyEnabled
 };
 
+// A row of a sheet: an icon and an interface text at the start.
+class SheetRow : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    SheetRow(QString icon, QString textSource, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_icon;
+    QString m_source;
+    bool m_hovered = false;
+};
+
 class BrowserTabsSheet : public PopupContent
 {
     Q_OBJECT
@@ -41,13 +62,14 @@ public:
     void setRecordHistory(bool on);
 
     IconButton *addButton() const { return m_add; }
-    QPushButton *historyButton() const { return m_history; }
-    QPushButton *restoreButton() const { return m_restore; }
+    QAbstractButton *historyButton() const { return m_history; }
+    QAbstractButton *restoreButton() const { return m_restore; }
     QAbstractButton *historySwitch() const { return m_switch; }
     int rowCount() const { return int(m_rows.size()); }
     QWidget *row(int index) const { return m_rows.value(index); }
 
     QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
 
 private:
     void sync();
@@ -58,8 +80,8 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QList<QWidget *> m_rows;
     QWidget *m_rowsHolder = nullptr;
-    QPushButton *m_history = nullptr;
-    QPushButton *m_restore = nullptr;
+    SheetRow *m_history = nullptr;
+    SheetRow *m_restore = nullptr;
     QAbstractButton *m_switch = nullptr;
 };
 

@@ -4,7 +4,9 @@ namespace corvel {
 
 namespace {
 
-// %1 enabled, %2 ink, %3 clear: booleans as "true"/"false" and the ink as "#rrggbb".
+// %1 enabled, %2 ink, %3 clear: booleans as "true"/"false" and the ink as "#rrggbb". The layer
+// is the element "corvel-user-annotation"; it keeps at most 100 strokes (the oldest goes) of
+// at most 1600 points each.
 constexpr char kScript[] = R"js((function () {
   var enabled = %1, ink = "%2", clear = %3;
   var svgNs = "http://www.w3.org/2000/svg";

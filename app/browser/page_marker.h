@@ -26,11 +26,6 @@ inline constexpr std::array<MarkerColor, 4> kMarkerColors = {{
 
 inline constexpr QRgb kDefaultMarkerColor = 0xFFFFB700;
 
-// The element id of the layer in the page.
-inline constexpr char kMarkerElementId[] = "corvel-user-annotation";
-inline constexpr int kMarkerMaxStrokes = 100;
-inline constexpr int kMarkerMaxPoints = 1600;
-
 // "#" and the red, green and blue of the colour as six lower-case hexadecimal digits.
 QString markerInk(QColor color);
 

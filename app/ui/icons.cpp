@@ -111,8 +111,6 @@ QPainterPath iconPath(const QString &base)
                 p.lineTo(pt);
         }
         p.closeSubpath();
-    } else if (base == QLatin1String("globe")) {
-        p.addEllipse(QPointF(12, 12), 8.5, 8.5);
     }
     return p;
 }
@@ -177,17 +175,6 @@ QPainterPath strokeIcon(const QString &base)
         p.moveTo(15.8, 3.2);
         p.lineTo(16.2, 6.9);
         p.lineTo(12.5, 7.4);
-    } else if (base == QLatin1String("pen")) {
-        p.moveTo(4.5, 19.5);
-        p.lineTo(5.3, 15.6);
-        p.lineTo(15.8, 5.1);
-        p.quadTo(17, 3.9, 18.2, 5.1);
-        p.lineTo(18.9, 5.8);
-        p.quadTo(20.1, 7, 18.9, 8.2);
-        p.lineTo(8.4, 18.7);
-        p.closeSubpath();
-        p.moveTo(13.8, 7.1);
-        p.lineTo(16.9, 10.2);
     } else if (base == QLatin1String("chevron-right")) {
         p.moveTo(9.5, 6);
         p.lineTo(15.5, 12);
@@ -495,14 +482,6 @@ QPainterPath iconDetail(const QString &base)
         p.lineTo(4.5, 13.5);
         p.quadTo(4.5, 15.5, 6.5, 15.5);
         p.lineTo(8.5, 15.5);
-    } else if (base == QLatin1String("globe")) {
-        p.addEllipse(QPointF(12, 12), 3.6, 8.5);
-        p.moveTo(3.5, 12);
-        p.lineTo(20.5, 12);
-        p.moveTo(5, 7.5);
-        p.lineTo(19, 7.5);
-        p.moveTo(5, 16.5);
-        p.lineTo(19, 16.5);
     } else if (base == QLatin1String("broken-image")) {
         p.moveTo(3.5, 17);
         p.lineTo(8, 12.5);

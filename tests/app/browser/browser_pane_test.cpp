@@ -210,7 +210,9 @@ TEST_F(BrowserPaneTest, TheHistoryDialogFiltersOpensAndClears)
 
     dialog->choose(0);
     ASSERT_TRUE(waitFor([&] { return session.tabs().size() == 2; }));
-    EXPECT_EQ(session.tabs().back().visit, page("wiki.example.org", QStringLiteral("Cats")));
+    // The tab loads the page, which then labels it with its host.
+    EXPECT_EQ(pane->state()->initialVisit(1), page("wiki.example.org", QStringLiteral("Cats")));
+    EXPECT_EQ(session.tabs().back().visit->address, QStringLiteral("https://wiki.example.org/"));
     EXPECT_EQ(session.active(), 1);
 }
 
@@ -337,4 +339,19 @@ TEST_F(BrowserPaneTest, TheCompactPaneHasNoStripAndShowsTheTabsSheet)
     // The only tab was blank, so the page comes back in its place.
     ASSERT_EQ(session.tabs().size(), 1);
     EXPECT_EQ(session.tabs().back().visit, page("a.example"));
+}
+
+TEST_F(BrowserPaneTest, TheTabsSheetTakesAtMostSeventyTwoPercentOfTheWindow)
+{
+    build(true);
+    for (int i = 0; i < 7; ++i)
+        pane->state()->addTab();
+    pane->resize(390, 500);
+    pane->activePage()->props().actions.onTabs();
+    ASSERT_TRUE(waitFor([&] { return pane->tabsSheet() != nullptr; }));
+    BrowserTabsSheet *sheet = pane->tabsSheet();
+    EXPECT_EQ(sheet->rowCount(), 8);
+    EXPECT_FALSE(sheet->addButton()->isEnabled());
+    EXPECT_GT(sheet->height(), 100);
+    EXPECT_LE(sheet->height(), int(500 * BrowserTabsSheet::kMaxHeightShare));
 }

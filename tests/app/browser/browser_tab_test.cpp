@@ -216,6 +216,7 @@ TEST_F(BrowserTabTest, TypingSurvivesUpdatesAndPageReports)
     build(false);
     loadPage("https://example.org/");
     tab->addressField()->setFocus();
+    tab->addressField()->end(false);
     QTest::keyClicks(tab->addressField(), QStringLiteral(" more"));
     tab->addressField()->setCursorPosition(4);
     QLineEdit *field = tab->addressField();
@@ -254,4 +255,32 @@ TEST_F(BrowserTabTest, TheMessageLineShowsTheTranslatedMessageWhileThereIsOne)
     EXPECT_FALSE(tab->progressLine()->isVisibleTo(tab));
     send("onPageStarted", {{"url", "https://example.org/next"}});
     EXPECT_TRUE(tab->progressLine()->isVisibleTo(tab));
+}
+
+TEST_F(BrowserTabTest, ProviderMenusChooseAndRepeatTheSearch)
+{
+    std::vector<SearchProvider> chosen;
+    props.actions.onProvider = [&](SearchProvider p) { chosen.push_back(p); };
+    build(false);
+    props.actions.onProvider = [&](SearchProvider p) { chosen.push_back(p); };
+    tab->setProps(props);
+    loadPage(searchResults(SearchProvider::yandex, u"two words").toString().toStdString());
+    native.clear();
+
+    // The address field's menu only reports the choice.
+    QMenu *field = tab->buildProviderMenu(false);
+    ASSERT_EQ(field->actions().size(), 4);
+    EXPECT_TRUE(field->actions()[0]->isChecked());
+    field->actions()[2]->trigger();
+    drainEvents();
+    EXPECT_EQ(chosen, std::vector<SearchProvider>{SearchProvider::duckDuckGo});
+    EXPECT_TRUE(native.callsOf("loadRequest").empty());
+
+    // The marker bar's menu repeats the current search with the one chosen.
+    tab->buildProviderMenu(true)->actions()[1]->trigger();
+    ASSERT_TRUE(waitFor([&] { return !native.callsOf("loadRequest").empty(); }));
+    EXPECT_EQ(chosen.back(), SearchProvider::google);
+    const auto loads = native.callsOf("loadRequest");
+    EXPECT_EQ(QString::fromStdString(*loads.back().argument("url")->getIf<std::string>()),
+              searchResults(SearchProvider::google, u"two words").toString());
 }
