@@ -3,6 +3,7 @@
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/brand_views.h"
+#include "app/ui/elided_text.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_scale.h"
@@ -104,9 +105,8 @@ QSize NavigationItem::sizeHint() const
     const int height = UiScale::px(kItemHeight);
     if (!m_wide)
         return {height, height};
-    const QFontMetrics metrics(UiScale::font(TextStyle::labelLarge));
-    const int width =
-        UiScale::px(2 * kItemPadding + kIconSize + kIconGap) + metrics.horizontalAdvance(text());
+    const int width = UiScale::px(2 * kItemPadding + kIconSize + kIconGap) +
+                      lineRoom(UiScale::font(TextStyle::labelLarge), text());
     return {width, height};
 }
 
@@ -161,6 +161,9 @@ void NavigationItem::changeEvent(QEvent *event)
     }
     if (event->type() == QEvent::EnabledChange)
         update();
+    // The interface font follows the language; the label's room follows the font.
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
     QAbstractButton::changeEvent(event);
 }
 
@@ -216,9 +219,17 @@ QSize NavigationBrand::sizeHint() const
     const int height = UiScale::px(kItemHeight);
     if (!m_wide)
         return {height, height};
-    const QFontMetrics metrics(UiScale::font(TextStyle::titleMedium, QFont::Bold));
     const int side = UiScale::px((kItemHeight - kBrandMark) / 2);
-    return {side + UiScale::px(kBrandMark + 8 + 14) + metrics.horizontalAdvance(text()), height};
+    return {side + UiScale::px(kBrandMark + 8 + 14) +
+                lineRoom(UiScale::font(TextStyle::titleMedium, QFont::Bold), text()),
+            height};
+}
+
+void NavigationBrand::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    QAbstractButton::changeEvent(event);
 }
 
 void NavigationBrand::place()
@@ -293,6 +304,8 @@ DesktopNavigation::DesktopNavigation(QWidget *parent) : QWidget(parent)
     m_rowLayout = new QHBoxLayout(row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll->setWidget(row);
+    // The area fills the widget it is given; the bar's colour shows through.
+    row->setAutoFillBackground(false);
     m_layout->addWidget(m_scroll, 1);
 
     m_endLayout = new QHBoxLayout;

@@ -383,8 +383,8 @@ QSize DesktopRailAddButton::sizeHint() const
     const int height = UiScale::px(kButtonSize);
     if (!m_open)
         return {height, height};
-    const QFontMetrics metrics(UiScale::font(TextStyle::labelLarge));
-    return {UiScale::px(12 + 18 + 8 + 16) + metrics.horizontalAdvance(text()), height};
+    return {UiScale::px(12 + 18 + 8 + 16) + lineRoom(UiScale::font(TextStyle::labelLarge), text()),
+            height};
 }
 
 void DesktopRailAddButton::paintEvent(QPaintEvent *)
@@ -440,6 +440,8 @@ void DesktopRailAddButton::changeEvent(QEvent *event)
     }
     if (event->type() == QEvent::EnabledChange)
         update();
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
     QAbstractButton::changeEvent(event);
 }
 

@@ -9,7 +9,14 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace corvel {
+
+int lineRoom(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
 
 QStringList elideLines(const QString &text, const QFont &font, int width, int maxLines)
 {

@@ -23,6 +23,10 @@ QStringList elideLines(const QString &text, const QFont &font, int width, int ma
 void drawTextLine(QPainter &painter, const QRect &box, Qt::Alignment alignment,
                   Qt::LayoutDirection direction, const QString &text);
 
+// The whole pixels a line of `text` needs: measured apart from a painter, the advance can come
+// out a fraction short of what a painter draws, which would cut the line's last letter.
+int lineRoom(const QFont &font, const QString &text);
+
 class ElidedText : public QWidget
 {
     Q_OBJECT
