@@ -12,10 +12,12 @@
 namespace corvel {
 
 // Names: "house", "chat", "picture", "document", "folder", "person", "gear", "dots",
-// "sparkle", "chip", "copy", "broken-image", each also with "-filled"; "stop" (always
-// filled); and the strokes "plus", "arrow-up", "back", "close", "check", "chevron-down",
-// "open-in-new", "file-open". An unknown name draws nothing. Icons that point along the
-// reading direction ("back") are mirrored for right-to-left.
+// "sparkle", "chip", "copy", "broken-image", "star", each also with "-filled"; "stop" and
+// "dots-vertical" (always filled); and the strokes "plus", "arrow-up", "back", "close",
+// "check", "chevron-down", "chevron-forward", "open-in-new", "file-open", "search", "pen",
+// "new-chat" (a pen on a square), "history", "paperclip", "globe", "folder-new". An unknown
+// name draws nothing. Icons that point along the reading direction ("back",
+// "chevron-forward") are mirrored for right-to-left.
 void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
                Qt::LayoutDirection direction = Qt::LeftToRight);
 QIcon makeIcon(const QString &name, const QColor &color, int size);
