@@ -363,7 +363,7 @@ TEST_F(ModelManagerTest, AnImportShowsThatItIsInProgress)
 {
     QList<ModelActivity> seen;
     QObject::connect(models.get(), &ModelManager::activityChanged, models.get(),
-            [&] { seen << models->activity(); });
+                     [&] { seen << models->activity(); });
     EXPECT_FALSE(import(bytesFile(picked, "m.corvel", modelBytes(24))).error);
     EXPECT_EQ(seen, (QList<ModelActivity>{ModelActivity::importing, ModelActivity::idle}));
 }
