@@ -2,7 +2,8 @@
 
 // The view shown once the workspace has loaded: the side rail and the current section, with
 // the message bar above them. It owns the shell controller for the application's life and
-// rebuilds only what changed when the controller reports a change.
+// rebuilds only what changed when the controller reports a change. Home, the chat list and
+// an open chat show their pages; the other sections show their heading.
 
 #include "app/assistant/research.h"
 #include "app/shell/shell_controller.h"
@@ -12,17 +13,20 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-class QSpacerItem;
 class QVBoxLayout;
 
 namespace corvel {
 
 class BackRegion;
 class BrandBackground;
+class ChatActions;
+class ChatPage;
 class ChatPipeline;
+struct ChatSideBindings;
 class LText;
 class MessageBar;
 class ModelManager;
@@ -53,13 +57,29 @@ public:
     // The road of a chat message and the local model, both driven from the controller.
     ChatPipeline *pipeline() const { return m_pipeline.get(); }
     ModelManager *models() const { return m_models.get(); }
+    ChatActions *chatActions() const { return m_chatActions.get(); }
+    // The page of the section shown (home, the chat list, a chat), or the heading of another.
+    QWidget *currentPage() const { return m_current; }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
 
 private:
+    enum class PageKind
+    {
+        none,
+        home,
+        chatList,
+        chat,
+        section,
+    };
+
     void refresh();
     void applyMetrics();
+    PageKind pageKind() const;
+    void showPage(PageKind kind);
+    ChatSideBindings bindings();
+    void focusComposer();
 
     QStringList m_arguments;
     Services m_services;
@@ -67,15 +87,16 @@ private:
     NavigationRail *m_rail = nullptr;
     BrandBackground *m_page = nullptr;
     LText *m_title = nullptr;
-    QWidget *m_home = nullptr;
-    LText *m_welcome = nullptr;
     QVBoxLayout *m_pageLayout = nullptr;
-    QSpacerItem *m_markGap = nullptr;
+    QWidget *m_pageHost = nullptr;
+    PageKind m_kind = PageKind::none;
+    QPointer<QWidget> m_current;
     MessageBar *m_messageBar = nullptr;
     BackRegion *m_backRegion = nullptr;
     // Declared last, so they go before the controller they hold.
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
+    std::unique_ptr<ChatActions> m_chatActions;
 };
 
 } // namespace corvel
