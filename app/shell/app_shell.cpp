@@ -2,9 +2,11 @@
 
 #include "app/pages/setup_page.h"
 #include "app/shell/avatar_picker.h"
+#include "app/shell/chat_actions.h"
 #include "app/shell/chat_pipeline.h"
 #include "app/shell/layout_rules.h"
 #include "app/shell/model_manager.h"
+#include "app/shell/project_dialog.h"
 #include "app/shell/setup_flow.h"
 #include "app/shell/shell_browser.h"
 #include "app/shell/shell_dialogs.h"
@@ -61,12 +63,26 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     };
     m_models = std::make_unique<ModelManager>(*m_controller, m_arguments, std::move(model));
 
+    ChatActions::Options organise;
+    organise.chooseEntry = [this](const QString &title, QStringList entries) {
+        return corvel::chooseEntry(this, title, std::move(entries));
+    };
+    organise.editProject = [this](std::optional<Project> project) {
+        return editProjectDialog(this, std::move(project));
+    };
+    m_chatActions = std::make_unique<ChatActions>(*m_controller, std::move(organise));
+
     m_browser = std::make_unique<ShellBrowser>(*m_controller);
     ShellLayout::Services layout;
     layout.controller = m_controller;
     layout.browser = m_browser.get();
     layout.models = m_models.get();
     layout.pipeline = m_pipeline.get();
+    layout.chatActions = m_chatActions.get();
+    layout.message = [bar = QPointer<MessageBar>(m_messageBar)](const QString &m) {
+        if (bar)
+            bar->showMessage(m);
+    };
     layout.reducedMotion = [this] {
         return m_services.platformReducedMotion || m_controller->workspace().reduceMotion;
     };
@@ -99,6 +115,11 @@ AppShell::~AppShell()
     delete m_backRegion;
     m_backRegion = nullptr;
     m_layout = nullptr;
+}
+
+QWidget *AppShell::currentPage() const
+{
+    return m_layout ? m_layout->page() : nullptr;
 }
 
 SetupPage *AppShell::setupPage() const

@@ -23,6 +23,7 @@ class QStackedLayout;
 namespace corvel {
 
 class BackRegion;
+class ChatActions;
 class ChatPipeline;
 class MessageBar;
 class ModelManager;
@@ -58,10 +59,14 @@ public:
     // The road of a chat message and the local model, both driven from the controller.
     ChatPipeline *pipeline() const { return m_pipeline.get(); }
     ModelManager *models() const { return m_models.get(); }
+    // Starting, opening and organising chats, projects and folders.
+    ChatActions *chatActions() const { return m_chatActions.get(); }
     // The browsers' sessions and the path of their data into the workspace.
     ShellBrowser *browser() const { return m_browser.get(); }
     // The working window; it exists from the start, also while the setup is shown.
     ShellLayout *layout() const { return m_layout; }
+    // The page of the place shown.
+    QWidget *currentPage() const;
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
@@ -87,6 +92,7 @@ private:
     // Declared last, so they go before the controller they hold.
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
+    std::unique_ptr<ChatActions> m_chatActions;
     std::unique_ptr<ShellBrowser> m_browser;
 };
 

@@ -2,9 +2,13 @@
 
 #include "app/browser/browser_pane.h"
 #include "app/browser/phone_browser.h"
+#include "app/pages/chat_list_page.h"
+#include "app/pages/chat_page.h"
+#include "app/pages/home_page.h"
 #include "app/pages/more_page.h"
 #include "app/pages/profile_page.h"
 #include "app/pages/settings_page.h"
+#include "app/shell/chat_props.h"
 #include "app/shell/layout_props.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/page_props.h"
@@ -20,6 +24,7 @@
 #include "app/ui/pane_grip.h"
 #include "app/ui/ui_scale.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
@@ -65,19 +70,9 @@ bool takesHeaderButtons(PageKind kind)
     return kind == PageKind::home || kind == PageKind::chatList || kind == PageKind::chat;
 }
 
-ModelStatusProps modelStatusProps(ModelManager *models)
+ModelStatusProps modelPicker(ModelManager *models)
 {
-    ModelStatusProps props;
-    if (!models)
-        return props;
-    const ModelPicker picker = models->picker();
-    props.data.info = picker.info;
-    props.data.active = picker.active;
-    props.data.loading = picker.activity != ModelActivity::idle;
-    props.actions.onSelect = [models](bool useModel) { models->selectModel(useModel); };
-    if (picker.installEnabled)
-        props.actions.onInstall = [models] { models->installModel(); };
-    return props;
+    return makeModelStatusProps(models ? models->picker() : ModelPicker{}, models);
 }
 
 } // namespace
@@ -163,6 +158,23 @@ ShellLayout::ShellLayout(Services services, QWidget *parent)
     if (m_services.models) {
         connect(m_services.models, &ModelManager::activityChanged, this, &ShellLayout::refresh);
     }
+    // The answer being produced grows in its own entry only.
+    connect(&m_controller, &ShellController::partialAnswerChanged, this,
+            [this](const QString &text) {
+                auto *page = qobject_cast<ChatPage *>(m_area->page());
+                const std::optional<QString> &answering = m_controller.answeringChatId();
+                if (page && answering && page->props().data.chat.id == *answering)
+                    page->setPendingAnswer(text);
+            });
+    connect(&m_controller, &ShellController::composerFocusRequested, this,
+            &ShellLayout::focusComposer);
+    connect(&m_controller, &ShellController::composerFocusReleased, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *page = m_area->page();
+        if (focus && page && page->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    });
+    setFocusPolicy(Qt::NoFocus);
     refresh();
 }
 
@@ -271,6 +283,28 @@ void ShellLayout::refreshBrowsers()
     }
 }
 
+ChatSideBindings ShellLayout::chatBindings()
+{
+    ChatSideBindings bind;
+    bind.actions = m_services.chatActions;
+    bind.pipeline = m_services.pipeline;
+    bind.models = m_services.models;
+    bind.message = m_services.message;
+    bind.openSource = [this](const QString &address) { openSource(address); };
+    // The full-screen browser belongs to the phone layout.
+    if (!m_desktop)
+        bind.phoneBrowser = [this] { openPhoneBrowser(); };
+    return bind;
+}
+
+void ShellLayout::focusComposer()
+{
+    if (auto *home = qobject_cast<HomePage *>(m_area->page()))
+        home->focusComposer();
+    else if (auto *chat = qobject_cast<ChatPage *>(m_area->page()))
+        chat->focusComposer();
+}
+
 void ShellLayout::refreshPage(const LayoutState &state)
 {
     const Workspace &workspace = m_controller.workspace();
@@ -279,6 +313,15 @@ void ShellLayout::refreshPage(const LayoutState &state)
     if (!current || kind != m_kind) {
         m_kind = kind;
         switch (kind) {
+        case PageKind::home:
+            current = new HomePage;
+            break;
+        case PageKind::chatList:
+            current = new ChatListPage;
+            break;
+        case PageKind::chat:
+            current = new ChatPage;
+            break;
         case PageKind::settings:
             current = new SettingsPage;
             break;
@@ -294,8 +337,12 @@ void ShellLayout::refreshPage(const LayoutState &state)
         }
         if (takesHeaderButtons(kind)) {
             m_buttons = new BrowserButtons;
-            if (auto *section = dynamic_cast<SectionPage *>(current))
-                section->setHeaderActions({m_buttons});
+            if (auto *home = qobject_cast<HomePage *>(current))
+                home->setHeaderActions({m_buttons});
+            else if (auto *list = qobject_cast<ChatListPage *>(current))
+                list->setHeaderActions({m_buttons});
+            else if (auto *chat = qobject_cast<ChatPage *>(current))
+                chat->setHeaderActions({m_buttons});
         } else {
             m_buttons = nullptr;
         }
@@ -332,7 +379,7 @@ void ShellLayout::refreshPage(const LayoutState &state)
         };
         static_cast<SettingsPage *>(current)->setProps(makeSettingsPageProps(
             workspace, m_controller.languages(), m_controller.store().root(),
-            modelStatusProps(m_services.models), state.busy, callbacks, HostTraits::current(),
+            modelPicker(m_services.models), state.busy, callbacks, HostTraits::current(),
             [](const QString &code) { return LanguagePack::download(code); }));
         break;
     }
@@ -373,22 +420,19 @@ void ShellLayout::refreshPage(const LayoutState &state)
         static_cast<MorePage *>(current)->setProps(
             makeMorePageProps([this](Destination d) { m_controller.select(d); }));
         break;
-    default: {
-        auto *section = static_cast<SectionPage *>(current);
-        switch (kind) {
-        case PageKind::home:
-            section->setTitle(QStringLiteral("Новый чат"));
-            break;
-        case PageKind::chat:
-        case PageKind::chatList:
-            section->setTitle(QStringLiteral("Чаты"));
-            break;
-        default:
-            section->setTitle(destinationLabel(state.destination));
-            break;
-        }
+    case PageKind::home:
+        static_cast<HomePage *>(current)->setProps(makeHomePageProps(m_controller, chatBindings()));
         break;
-    }
+    case PageKind::chatList:
+        static_cast<ChatListPage *>(current)->setProps(
+            makeChatListPageProps(m_controller, chatBindings()));
+        break;
+    case PageKind::chat:
+        static_cast<ChatPage *>(current)->setProps(makeChatPageProps(m_controller, chatBindings()));
+        break;
+    default:
+        static_cast<SectionPage *>(current)->setTitle(destinationLabel(state.destination));
+        break;
     }
 
     // The page plays in whenever the place in the shell changes.

@@ -25,7 +25,9 @@ class QVariantAnimation;
 namespace corvel {
 
 class BottomSections;
+class ChatActions;
 class ChatPipeline;
+struct ChatSideBindings;
 class DesktopNavigation;
 class DesktopRail;
 class ModelManager;
@@ -72,6 +74,9 @@ public:
         ShellBrowser *browser = nullptr;
         ModelManager *models = nullptr;
         ChatPipeline *pipeline = nullptr;
+        ChatActions *chatActions = nullptr;
+        // The message bar, for a page's own short notes.
+        std::function<void(const QString &message)> message;
         // The platform or the workspace asks for no animations.
         std::function<bool()> reducedMotion;
     };
@@ -114,6 +119,8 @@ private:
     void refreshArea(const LayoutState &state);
     void refreshPage(const LayoutState &state);
     void refreshBrowsers();
+    ChatSideBindings chatBindings();
+    void focusComposer();
     void place();
     void toggleBrowser();
     void dragRail(double dx);
