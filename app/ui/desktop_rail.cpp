@@ -523,9 +523,9 @@ void DesktopRail::applyMetrics()
     const int padding = UiScale::px(kPadding);
     m_column->setContentsMargins(padding, 0, padding, padding);
     m_column->setSpacing(UiScale::px(4));
-    m_header->setContentsMargins(0, UiScale::px(4), 0, UiScale::px(4));
+    // Layout margins turn round with the direction; the title keeps its room at the start.
+    m_header->setContentsMargins(UiScale::px(8), UiScale::px(4), 0, UiScale::px(4));
     m_header->setSpacing(UiScale::px(4));
-    m_title->setContentsMargins(UiScale::px(8), 0, 0, 0);
     m_add->updateGeometry();
     m_list->doItemsLayout();
     if (m_initialised) {
