@@ -396,6 +396,17 @@ void UserBubble::resizeEvent(QResizeEvent *)
     place();
 }
 
+void UserBubble::changeEvent(QEvent *event)
+{
+    // "Вложение удалено" takes the room of its translation.
+    if (event->type() == QEvent::LanguageChange) {
+        m_geometry.reset();
+        updateGeometry();
+        place();
+    }
+    MessageRow::changeEvent(event);
+}
+
 void UserBubble::paintEvent(QPaintEvent *)
 {
     const color::ColorScheme s = AppearanceContext::palette(this);

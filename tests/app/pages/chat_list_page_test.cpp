@@ -2,6 +2,9 @@
 
 #include "app/pages/chat_list_page.h"
 
+#include "app/core/translation.h"
+#include "app/ui/ui_scale.h"
+
 #include "app/pages/chat_tile.h"
 #include "app/pages/icon_text_button.h"
 #include "app/ui/back_region.h"
@@ -212,6 +215,34 @@ TEST_F(ChatListPageTest, FolderMenusAndButtonsFollowTheirCallbacks)
     menu.reset(work->makeMenu());
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
     EXPECT_TRUE(page.newChatButton()->isEnabled());
+}
+
+TEST_F(ChatListPageTest, ALanguageSwitchTranslatesInPlaceAndAZoomResizesTheRows)
+{
+    type(QStringLiteral("нет такого"));
+    LanguageScope scope(LanguagePack::russian());
+    const LanguagePack english{
+        QStringLiteral("en"), QStringLiteral("English"),
+        PackStrings{{QStringLiteral("Найти чат"), QStringLiteral("Find a chat")},
+                    {QStringLiteral("Чаты"), QStringLiteral("Chats")},
+                    {QStringLiteral("Чаты не найдены"), QStringLiteral("No chats found")}},
+        false};
+    scope.setLanguage(english, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(page.searchField()->placeholderText(), QStringLiteral("Find a chat"));
+    EXPECT_EQ(page.frame()->title()->text(), QStringLiteral("Chats"));
+    EXPECT_EQ(page.notice()->text(), QStringLiteral("No chats found"));
+    EXPECT_EQ(page.searchField()->text(), QStringLiteral("нет такого")) << "typed text stays";
+
+    type(QString());
+    ChatTile *tile = page.chatTile(QStringLiteral("top"));
+    ASSERT_NE(tile, nullptr);
+    const int height = tile->sizeHint().height();
+    UiScale::setZoom(150);
+    EXPECT_EQ(tile->sizeHint().height(), UiScale::px(68));
+    EXPECT_GT(tile->sizeHint().height(), height);
+    UiScale::setZoom(100);
+    EXPECT_EQ(tile->sizeHint().height(), height);
 }
 
 } // namespace
