@@ -4,11 +4,11 @@
 #include "app/shell/message_bar.h"
 #include "app/shell/navigation_rail.h"
 #include "app/shell/shell_dialogs.h"
+#include "app/ui/back_region.h"
 #include "app/ui/ltext.h"
 #include "app/ui/ui_scale.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -53,11 +53,22 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     pageLayout->addWidget(m_home, 1);
     pageLayout->addStretch(0);
 
+    // Escape, the browser-back key and the mouse's back button go back from anywhere in the
+    // window; regions of the pages inside take them first.
+    m_backRegion = new BackRegion(this);
+    m_backRegion->setProps({{}, {[this] { m_controller->back(); }, {}}});
+    auto *body = new QWidget;
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_rail);
+    row->addWidget(m_page, 1);
+    m_backRegion->setChild(body);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_rail);
-    layout->addWidget(m_page, 1);
+    layout->addWidget(m_backRegion);
+    setFocusProxy(m_backRegion);
 
     connect(m_controller, &ShellController::changed, this, &AppShell::refresh);
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, &AppShell::applyMetrics);
@@ -84,17 +95,6 @@ void AppShell::refresh()
     m_title->setSourceText(current == Destination::home ? QString() : destinationLabel(current));
     m_title->setVisible(current != Destination::home);
     m_home->setVisible(current == Destination::home);
-}
-
-void AppShell::mousePressEvent(QMouseEvent *event)
-{
-    // The mouse's back button goes back, as in every other desktop program.
-    if (event->button() == Qt::BackButton) {
-        m_controller->back();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 } // namespace corvel

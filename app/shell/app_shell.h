@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace corvel {
 
+class BackRegion;
 class BrandBackground;
 class LText;
 class MessageBar;
@@ -41,12 +42,10 @@ public:
     ~AppShell() override;
 
     ShellController *controller() const { return m_controller; }
+    BackRegion *backRegion() const { return m_backRegion; }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void refresh();
@@ -63,6 +62,7 @@ private:
     QVBoxLayout *m_pageLayout = nullptr;
     QSpacerItem *m_markGap = nullptr;
     MessageBar *m_messageBar = nullptr;
+    BackRegion *m_backRegion = nullptr;
 };
 
 } // namespace corvel

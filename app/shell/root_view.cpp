@@ -16,6 +16,7 @@
 #include <QCoro/QCoroFuture>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTranslator>
@@ -60,7 +61,7 @@ public:
         layout->addWidget(text);
         layout->addSpacing(UiScale::px(16));
         m_retry = new QPushButton(this);
-        m_retry->setProperty("corvelRole", QStringLiteral("filled"));
+        setStyleRole(m_retry, StyleRole::filled);
         m_retry->setCursor(Qt::PointingHandCursor);
         connect(m_retry, &QPushButton::clicked, this, std::move(retry));
         layout->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -266,9 +267,11 @@ void CorvelApp::onShellChanged(const Workspace &workspace)
 void CorvelApp::applyEnvironment(bool animateTheme)
 {
     const Workspace &workspace = workspaceInForce();
+    // A theme and a zoom that change together re-style the application once.
+    ThemeStyle::Batch batch;
     applyLanguage(workspace);
-    applyTheme(workspace, animateTheme && !reducedMotion());
     UiScale::setZoom(workspace.zoom);
+    applyTheme(workspace, animateTheme && !reducedMotion());
 }
 
 void CorvelApp::applyLanguage(const Workspace &workspace)
@@ -309,17 +312,10 @@ void CorvelApp::applyTheme(const Workspace &workspace, bool animate)
     const VisualTheme &target = buildTheme(workspace.theme);
     const color::ColorScheme from = AppearanceContext::palette(this);
     m_theme = workspace.theme;
-    // The built themes are cached for the program's life, so the pointer stays valid.
-    const auto finish = [this, theme = &target] {
-        AppearanceContext::setApplicationScheme(theme->scheme);
-        QApplication::setPalette(themePalette(*theme));
-        qApp->setStyleSheet(themeStyleSheet(*theme));
-        update();
-    };
     if (m_themeAnimation)
         m_themeAnimation->stop();
     if (!animate) {
-        finish();
+        ThemeStyle::apply(target);
         return;
     }
     if (!m_themeAnimation) {
@@ -330,17 +326,23 @@ void CorvelApp::applyTheme(const Workspace &workspace, bool animate)
     }
     m_themeAnimation->disconnect(this);
     const color::ColorScheme to = target.scheme;
+    // Each frame only repaints: views paint from the scheme in force. Setting the palette or
+    // the style sheet re-polishes every widget, so that happens once, at the end.
     connect(m_themeAnimation, &QVariantAnimation::valueChanged, this,
-            [this, from, to](const QVariant &value) {
-                // Colours step through the palette; widgets paint from it, so they follow.
-                const color::ColorScheme step =
-                    color::ColorScheme::lerp(from, to, value.toDouble());
-                AppearanceContext::setApplicationScheme(step);
-                QApplication::setPalette(paletteFromScheme(step));
-                update();
+            [from, to](const QVariant &value) {
+                ThemeStyle::showFrame(color::ColorScheme::lerp(from, to, value.toDouble()));
             });
-    connect(m_themeAnimation, &QVariantAnimation::finished, this, finish);
+    // The built themes are cached for the program's life, so the pointer stays valid.
+    connect(m_themeAnimation, &QVariantAnimation::finished, this,
+            [theme = &target] { ThemeStyle::apply(*theme); });
     m_themeAnimation->start();
+}
+
+void CorvelApp::paintEvent(QPaintEvent *)
+{
+    // The page colour follows a theme change frame by frame, as every painted view does.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(AppearanceContext::palette(this).surface));
 }
 
 } // namespace corvel

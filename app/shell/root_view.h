@@ -94,6 +94,9 @@ public:
 signals:
     void screenChanged(corvel::CorvelApp::Screen screen);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QCoro::Task<> runLoad();
     void showShell(LoadResult result);

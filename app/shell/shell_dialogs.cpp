@@ -1,6 +1,7 @@
 #include "app/shell/shell_dialogs.h"
 
 #include "app/core/translation.h"
+#include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 
 #include <QCoro/QCoroSignal>
@@ -23,7 +24,8 @@ QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *main)
     row->addWidget(cancel);
     row->addWidget(main);
     main->setDefault(true);
-    main->setProperty("corvelRole", QStringLiteral("filled"));
+    setStyleRole(cancel, StyleRole::text);
+    setStyleRole(main, StyleRole::filled);
     return row;
 }
 

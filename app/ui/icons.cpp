@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace corvel {
 
@@ -73,6 +74,101 @@ QPainterPath iconPath(const QString &base)
     } else if (base == QLatin1String("dots")) {
         for (double x : {5.5, 12.0, 18.5})
             p.addEllipse(QPointF(x, 12), 1.9, 1.9);
+    } else if (base == QLatin1String("stop")) {
+        p.addRoundedRect(QRectF(7, 7, 10, 10), 2, 2);
+    } else if (base == QLatin1String("sparkle")) {
+        p.moveTo(12, 3);
+        p.cubicTo(12.8, 8.5, 15.5, 11.2, 21, 12);
+        p.cubicTo(15.5, 12.8, 12.8, 15.5, 12, 21);
+        p.cubicTo(11.2, 15.5, 8.5, 12.8, 3, 12);
+        p.cubicTo(8.5, 11.2, 11.2, 8.5, 12, 3);
+        p.closeSubpath();
+    } else if (base == QLatin1String("chip")) {
+        p.addRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
+    } else if (base == QLatin1String("copy")) {
+        p.addRoundedRect(QRectF(8.5, 8.5, 11, 11), 2, 2);
+    } else if (base == QLatin1String("broken-image")) {
+        p.moveTo(3.5, 13);
+        p.lineTo(3.5, 6);
+        p.quadTo(3.5, 4, 5.5, 4);
+        p.lineTo(18.5, 4);
+        p.quadTo(20.5, 4, 20.5, 6);
+        p.lineTo(20.5, 11);
+        p.moveTo(20.5, 15);
+        p.lineTo(20.5, 18);
+        p.quadTo(20.5, 20, 18.5, 20);
+        p.lineTo(5.5, 20);
+        p.quadTo(3.5, 20, 3.5, 18);
+        p.lineTo(3.5, 17);
+    }
+    return p;
+}
+
+// Icons made of open strokes only: drawn the same in both forms.
+QPainterPath strokeIcon(const QString &base)
+{
+    QPainterPath p;
+    if (base == QLatin1String("plus")) {
+        p.moveTo(12, 5);
+        p.lineTo(12, 19);
+        p.moveTo(5, 12);
+        p.lineTo(19, 12);
+    } else if (base == QLatin1String("arrow-up")) {
+        p.moveTo(12, 19);
+        p.lineTo(12, 5.5);
+        p.moveTo(6, 11);
+        p.lineTo(12, 5);
+        p.lineTo(18, 11);
+    } else if (base == QLatin1String("back")) {
+        p.moveTo(19, 12);
+        p.lineTo(5.5, 12);
+        p.moveTo(11, 6);
+        p.lineTo(5, 12);
+        p.lineTo(11, 18);
+    } else if (base == QLatin1String("close")) {
+        p.moveTo(6.5, 6.5);
+        p.lineTo(17.5, 17.5);
+        p.moveTo(17.5, 6.5);
+        p.lineTo(6.5, 17.5);
+    } else if (base == QLatin1String("check")) {
+        p.moveTo(5, 12.5);
+        p.lineTo(9.8, 17.2);
+        p.lineTo(19, 7.5);
+    } else if (base == QLatin1String("chevron-down")) {
+        p.moveTo(7, 10);
+        p.lineTo(12, 15);
+        p.lineTo(17, 10);
+    } else if (base == QLatin1String("open-in-new")) {
+        p.moveTo(13.5, 4);
+        p.lineTo(20, 4);
+        p.lineTo(20, 10.5);
+        p.moveTo(20, 4);
+        p.lineTo(11, 13);
+        p.moveTo(18, 14);
+        p.lineTo(18, 18);
+        p.quadTo(18, 20, 16, 20);
+        p.lineTo(6, 20);
+        p.quadTo(4, 20, 4, 18);
+        p.lineTo(4, 8);
+        p.quadTo(4, 6, 6, 6);
+        p.lineTo(10, 6);
+    } else if (base == QLatin1String("file-open")) {
+        p.moveTo(13, 21);
+        p.lineTo(7, 21);
+        p.quadTo(5, 21, 5, 19);
+        p.lineTo(5, 5);
+        p.quadTo(5, 3, 7, 3);
+        p.lineTo(14, 3);
+        p.lineTo(19, 8);
+        p.lineTo(19, 13);
+        p.moveTo(14, 3);
+        p.lineTo(14, 8);
+        p.lineTo(19, 8);
+        p.moveTo(17, 22);
+        p.lineTo(17, 16);
+        p.moveTo(14.5, 18.5);
+        p.lineTo(17, 16);
+        p.lineTo(19.5, 18.5);
     }
     return p;
 }
@@ -98,26 +194,70 @@ QPainterPath iconDetail(const QString &base)
         p.lineTo(14, 17);
     } else if (base == QLatin1String("gear")) {
         p.addEllipse(QPointF(12, 12), 3, 3);
+    } else if (base == QLatin1String("chip")) {
+        p.addRoundedRect(QRectF(9.5, 9.5, 5, 5), 1, 1);
+        for (double at : {9.5, 12.0, 14.5}) {
+            for (const auto &[from, to] : {std::pair{2.5, 6.0}, std::pair{18.0, 21.5}}) {
+                p.moveTo(at, from);
+                p.lineTo(at, to);
+                p.moveTo(from, at);
+                p.lineTo(to, at);
+            }
+        }
+    } else if (base == QLatin1String("copy")) {
+        p.moveTo(15.5, 8.5);
+        p.lineTo(15.5, 6.5);
+        p.quadTo(15.5, 4.5, 13.5, 4.5);
+        p.lineTo(6.5, 4.5);
+        p.quadTo(4.5, 4.5, 4.5, 6.5);
+        p.lineTo(4.5, 13.5);
+        p.quadTo(4.5, 15.5, 6.5, 15.5);
+        p.lineTo(8.5, 15.5);
+    } else if (base == QLatin1String("broken-image")) {
+        p.moveTo(3.5, 17);
+        p.lineTo(8, 12.5);
+        p.lineTo(11, 15.5);
+        p.lineTo(15, 11.5);
+        p.lineTo(20.5, 15);
+        p.moveTo(3.5, 13);
+        p.lineTo(7.5, 9);
+        p.lineTo(11, 12);
+        p.lineTo(15, 8);
+        p.lineTo(20.5, 11);
     }
     return p;
 }
 
+// Icons that point along the reading direction and turn round in right-to-left text.
+bool mirrored(const QString &base)
+{
+    return base == QLatin1String("back");
+}
+
 } // namespace
 
-void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color)
+void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
+               Qt::LayoutDirection direction)
 {
     const bool filled = name.endsWith(QLatin1String("-filled"));
     const QString base = filled ? name.chopped(7) : name;
     const QPainterPath outline = iconPath(base);
-    if (outline.isEmpty())
+    const QPainterPath strokes = strokeIcon(base);
+    if (outline.isEmpty() && strokes.isEmpty())
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(box.topLeft());
     painter.scale(box.width() / 24.0, box.height() / 24.0);
+    if (direction == Qt::RightToLeft && mirrored(base)) {
+        painter.translate(24, 0);
+        painter.scale(-1, 1);
+    }
     QPen pen(color, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const QPainterPath detail = iconDetail(base);
-    if (filled || base == QLatin1String("dots")) {
+    if (!strokes.isEmpty()) {
+        painter.strokePath(strokes, QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else if (filled || base == QLatin1String("dots") || base == QLatin1String("stop")) {
         painter.fillPath(outline, color);
         if (!detail.isEmpty()) {
             painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);

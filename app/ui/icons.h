@@ -11,9 +11,13 @@
 
 namespace corvel {
 
-// Names: "house", "chat", "picture", "document", "folder", "person", "gear", "dots", each
-// also with "-filled". An unknown name draws nothing.
-void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color);
+// Names: "house", "chat", "picture", "document", "folder", "person", "gear", "dots",
+// "sparkle", "chip", "copy", "broken-image", each also with "-filled"; "stop" (always
+// filled); and the strokes "plus", "arrow-up", "back", "close", "check", "chevron-down",
+// "open-in-new", "file-open". An unknown name draws nothing. Icons that point along the
+// reading direction ("back") are mirrored for right-to-left.
+void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
+               Qt::LayoutDirection direction = Qt::LeftToRight);
 QIcon makeIcon(const QString &name, const QColor &color, int size);
 
 } // namespace corvel

@@ -40,4 +40,46 @@ QFont UiScale::font(double logicalPixels, int weight)
     return font;
 }
 
+double UiScale::textSize(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::headlineSmall:
+        return 24;
+    case TextStyle::titleLarge:
+        return 22;
+    case TextStyle::titleMedium:
+    case TextStyle::bodyLarge:
+        return 16;
+    case TextStyle::titleSmall:
+    case TextStyle::bodyMedium:
+    case TextStyle::labelLarge:
+        return 14;
+    case TextStyle::bodySmall:
+    case TextStyle::labelMedium:
+        return 12;
+    case TextStyle::labelSmall:
+        return 11;
+    }
+    return kBaseFontPixels;
+}
+
+QFont UiScale::font(TextStyle style, int weight)
+{
+    if (weight < 0) {
+        switch (style) {
+        case TextStyle::titleMedium:
+        case TextStyle::titleSmall:
+        case TextStyle::labelLarge:
+        case TextStyle::labelMedium:
+        case TextStyle::labelSmall:
+            weight = QFont::Medium;
+            break;
+        default:
+            weight = QFont::Normal;
+            break;
+        }
+    }
+    return font(textSize(style), weight);
+}
+
 } // namespace corvel
