@@ -100,6 +100,17 @@ QPainterPath iconPath(const QString &base)
         p.lineTo(5.5, 20);
         p.quadTo(3.5, 20, 3.5, 18);
         p.lineTo(3.5, 17);
+    } else if (base == QLatin1String("star")) {
+        for (int i = 0; i < 10; ++i) {
+            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            const double r = (i % 2 == 0) ? 9 : 3.9;
+            const QPointF pt(12 + r * std::cos(a), 12.6 + r * std::sin(a));
+            if (i == 0)
+                p.moveTo(pt);
+            else
+                p.lineTo(pt);
+        }
+        p.closeSubpath();
     }
     return p;
 }
@@ -169,6 +180,52 @@ QPainterPath strokeIcon(const QString &base)
         p.moveTo(14.5, 18.5);
         p.lineTo(17, 16);
         p.lineTo(19.5, 18.5);
+    } else if (base == QLatin1String("search")) {
+        p.addEllipse(QPointF(10.5, 10.5), 6, 6);
+        p.moveTo(15, 15);
+        p.lineTo(20, 20);
+    } else if (base == QLatin1String("upload")) {
+        p.moveTo(12, 15.5);
+        p.lineTo(12, 4.5);
+        p.moveTo(7.5, 9);
+        p.lineTo(12, 4.5);
+        p.lineTo(16.5, 9);
+        p.moveTo(4.5, 15);
+        p.lineTo(4.5, 18);
+        p.quadTo(4.5, 20, 6.5, 20);
+        p.lineTo(17.5, 20);
+        p.quadTo(19.5, 20, 19.5, 18);
+        p.lineTo(19.5, 15);
+    } else if (base == QLatin1String("chevron-right")) {
+        p.moveTo(10, 7);
+        p.lineTo(15, 12);
+        p.lineTo(10, 17);
+    } else if (base == QLatin1String("pencil")) {
+        p.moveTo(4.5, 19.5);
+        p.lineTo(5.3, 15.6);
+        p.lineTo(15.6, 5.3);
+        p.quadTo(16.5, 4.4, 17.4, 5.3);
+        p.lineTo(18.7, 6.6);
+        p.quadTo(19.6, 7.5, 18.7, 8.4);
+        p.lineTo(8.4, 18.7);
+        p.closeSubpath();
+        p.moveTo(13.8, 7.1);
+        p.lineTo(16.9, 10.2);
+    } else if (base == QLatin1String("save")) {
+        p.moveTo(4.5, 6.5);
+        p.quadTo(4.5, 4.5, 6.5, 4.5);
+        p.lineTo(16, 4.5);
+        p.lineTo(19.5, 8);
+        p.lineTo(19.5, 17.5);
+        p.quadTo(19.5, 19.5, 17.5, 19.5);
+        p.lineTo(6.5, 19.5);
+        p.quadTo(4.5, 19.5, 4.5, 17.5);
+        p.closeSubpath();
+        p.moveTo(8, 4.5);
+        p.lineTo(8, 8.5);
+        p.lineTo(14.5, 8.5);
+        p.lineTo(14.5, 4.5);
+        p.addEllipse(QPointF(12, 14), 2.4, 2.4);
     }
     return p;
 }
@@ -231,7 +288,7 @@ QPainterPath iconDetail(const QString &base)
 // Icons that point along the reading direction and turn round in right-to-left text.
 bool mirrored(const QString &base)
 {
-    return base == QLatin1String("back");
+    return base == QLatin1String("back") || base == QLatin1String("chevron-right");
 }
 
 } // namespace
