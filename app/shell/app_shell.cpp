@@ -1,7 +1,7 @@
 #include "app/shell/app_shell.h"
 
 #include "app/shell/brand_views.h"
-#include "app/shell/message_bar.h"
+#include "app/ui/message_bar.h"
 #include "app/shell/navigation_rail.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/ui/back_region.h"

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -167,6 +168,27 @@ TEST_F(RootViewTest, AThemeChangeRepaintsFrameByFrameAndSetsThePaletteOnce)
     EXPECT_EQ(QApplication::palette(), themePalette(to));
     EXPECT_EQ(qApp->styleSheet(), themeStyleSheet(to, UiScale::factor()));
     EXPECT_EQ(palettes.count, 1);
+}
+
+TEST_F(RootViewTest, EscapeAndTheMouseBackButtonGoBackInTheShell)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    ShellController *shell = app->shell()->controller();
+    shell->select(Destination::settings);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(app->shell()->isAncestorOf(focus) || focus == app->shell());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_EQ(shell->destination(), Destination::profile);
+
+    auto *rail = app->findChild<NavigationRail *>();
+    ASSERT_NE(rail, nullptr);
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, rail->mapToGlobal(at), Qt::BackButton,
+                      Qt::BackButton, Qt::NoModifier);
+    QApplication::sendEvent(rail, &press);
+    EXPECT_EQ(shell->destination(), Destination::home);
 }
 
 TEST_F(RootViewTest, ALanguageSwitchTranslatesInPlaceAndKeepsTypedText)
