@@ -55,7 +55,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
         m_remove = new IconButton(QStringLiteral("close"), IconButton::Kind::standard, 24, this);
         m_remove->setIconSize(16);
-        m_remove->setToolTipSource(QStringLiteral("Убрать вложение"));
+        m_remove->setToolTipSource(trNoop("Убрать вложение"));
         connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
             updateGeometry();
             place();
@@ -159,7 +159,7 @@ public:
         m_thumbnail = new AttachmentThumbnail(this);
         m_remove = new IconButton(QStringLiteral("close"), IconButton::Kind::overlay, 22, this);
         m_remove->setIconSize(14);
-        m_remove->setToolTipSource(QStringLiteral("Убрать вложение"));
+        m_remove->setToolTipSource(trNoop("Убрать вложение"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
             updateGeometry();
@@ -422,12 +422,12 @@ Composer::Composer(QWidget *parent) : QWidget(parent)
 
     m_inputRow = new QHBoxLayout;
     m_attach = new IconButton(QStringLiteral("plus"), IconButton::Kind::standard, 40, this);
-    m_attach->setToolTipSource(QStringLiteral("Прикрепить файл"));
+    m_attach->setToolTipSource(trNoop("Прикрепить файл"));
     m_field = new MessageField(this);
     m_send = new IconButton(QStringLiteral("arrow-up"), IconButton::Kind::filled, 40, this);
-    m_send->setToolTipSource(QStringLiteral("Отправить сообщение"));
+    m_send->setToolTipSource(trNoop("Отправить сообщение"));
     m_stop = new IconButton(QStringLiteral("stop"), IconButton::Kind::filled, 40, this);
-    m_stop->setToolTipSource(QStringLiteral("Остановить ответ"));
+    m_stop->setToolTipSource(trNoop("Остановить ответ"));
     m_stop->hide();
     m_inputRow->addWidget(m_attach, 0, Qt::AlignBottom);
     m_inputRow->addWidget(m_field, 1, Qt::AlignBottom);

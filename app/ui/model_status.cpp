@@ -33,7 +33,7 @@ QString modelStatusLabel(const ModelStatusProps::Data &data)
 {
     if (data.active)
         return QStringLiteral("Ondrel");
-    return data.info ? QStringLiteral("Без модели") : QStringLiteral("Модель");
+    return QString::fromUtf8(data.info ? trNoop("Без модели") : trNoop("Модель"));
 }
 
 void runModelMenuResult(std::optional<int> result, const ModelStatusProps::Actions &actions)
@@ -199,7 +199,7 @@ ModelMenu::ModelMenu(const ModelStatusProps::Data &data, bool canInstall, QWidge
     column->setContentsMargins(0, UiScale::px(12), 0, UiScale::px(8));
     column->setSpacing(UiScale::px(2));
 
-    m_title = new LText(QStringLiteral("Модели"), body);
+    m_title = new LText(trNoop("Модели"), body);
     m_title->setFont(UiScale::font(TextStyle::titleLarge));
     m_title->setContentsMargins(UiScale::px(24), 0, UiScale::px(24), UiScale::px(12));
     column->addWidget(m_title);
@@ -211,23 +211,21 @@ ModelMenu::ModelMenu(const ModelStatusProps::Data &data, bool canInstall, QWidge
             connect(row, &QAbstractButton::clicked, this, [this, result] { finish(result); });
     };
     if (!data.info) {
-        auto *none = new MenuRow(QStringLiteral("chip"),
-                                 QStringLiteral("Нет установленных моделей"), QString(), body);
+        auto *none = new MenuRow(QStringLiteral("chip"), trNoop("Нет установленных моделей"),
+                                 QString(), body);
         none->setInert(true);
         add(none, std::nullopt);
     } else {
-        auto *model =
-            new MenuRow(QStringLiteral("sparkle"), QStringLiteral("Ondrel"),
-                        QStringLiteral("Локальная текстовая модель · ранняя версия"), body);
+        auto *model = new MenuRow(QStringLiteral("sparkle"), QStringLiteral("Ondrel"),
+                                  trNoop("Локальная текстовая модель · ранняя версия"), body);
         model->setChecked(data.active);
         add(model, kUseModel);
     }
-    auto *plain =
-        new MenuRow(QStringLiteral("chat"), QStringLiteral("Чат без модели"), QString(), body);
+    auto *plain = new MenuRow(QStringLiteral("chat"), trNoop("Чат без модели"), QString(), body);
     plain->setChecked(!data.active);
     add(plain, kNoModel);
-    auto *install = new MenuRow(QStringLiteral("file-open"),
-                                QStringLiteral("Установить Ondrel из файла"), QString(), body);
+    auto *install = new MenuRow(QStringLiteral("file-open"), trNoop("Установить Ondrel из файла"),
+                                QString(), body);
     install->setEnabled(canInstall);
     add(install, kInstall);
 

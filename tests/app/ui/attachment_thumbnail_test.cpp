@@ -54,8 +54,9 @@ TEST_F(Thumbnails, DecodeAtMost480WideAndNeverEnlarged)
     for (const Case &c : cases) {
         const QImage image = decodeThumbnail(c.path);
         EXPECT_EQ(image.isNull(), !c.size.isValid()) << c.path.toStdString();
-        if (c.size.isValid())
+        if (c.size.isValid()) {
             EXPECT_EQ(image.size(), c.size) << c.path.toStdString();
+        }
     }
     // A FIFO is refused at once instead of blocking the worker.
     const QString fifo = dir.filePath("pipe.png");

@@ -94,8 +94,9 @@ protected:
     {
         QTest::mouseClick(status, Qt::LeftButton);
         ModelMenu *menu = status->openMenu();
-        if (menu)
-            QTest::qWaitFor([menu] { return menu->isVisible(); });
+        if (menu) {
+            EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        }
         return menu;
     }
 
@@ -111,7 +112,7 @@ protected:
     // The menu closes on a later turn of the event loop.
     void waitClosed()
     {
-        QTest::qWaitFor([this] { return status->openMenu() == nullptr; });
+        EXPECT_TRUE(QTest::qWaitFor([this] { return status->openMenu() == nullptr; }));
         QApplication::processEvents();
     }
 };
@@ -194,7 +195,7 @@ TEST_F(ModelStatusTest, AButtonGoneWhileTheMenuIsOpenCallsNothing)
     delete status;
     status = nullptr;
     menu->finish(0);
-    QTest::qWaitFor([&menu] { return menu.isNull(); });
+    EXPECT_TRUE(QTest::qWaitFor([&menu] { return menu.isNull(); }));
     QApplication::processEvents();
     EXPECT_TRUE(calls.selected.isEmpty());
 }

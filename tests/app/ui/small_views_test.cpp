@@ -1,15 +1,15 @@
 // The views with little behaviour of their own: hover preview, empty state, page frame and
 // pane grip.
 
-#include "app/core/translation.h"
-#include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/hover_preview.h"
+#include "app/ui/kit.h"
 #include "app/ui/page_frame.h"
 #include "app/ui/pane_grip.h"
 #include "app/ui/ui_scale.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -45,6 +45,8 @@ TEST(HoverPreview, EnlargesWhileHoveredAndLeavesClicksToTheChild)
     preview.setChild(card);
     preview.setProps({{false}, {}});
     preview.resize(1000, 100);
+    // Away from the pointer, so that no enter of the platform's own comes between.
+    preview.move(QCursor::pos() + QPoint(3000, 3000));
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     QEvent leave(QEvent::Leave);
@@ -98,7 +100,7 @@ TEST(PageFrame, CentresAColumnOfAtMost1320AndTranslatesItsTitle)
     UiScale::setZoom(100);
     LanguageScope scope(LanguagePack::russian());
     PageFrame frame;
-    frame.setProps({{"Чаты"}});
+    frame.setProps({{"Чаты"}, {}});
     auto *back = new QPushButton;
     auto *action = new QPushButton;
     auto *body = new QWidget;

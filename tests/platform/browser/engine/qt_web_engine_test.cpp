@@ -57,6 +57,18 @@ struct QtHarness
                            {});
     }
 
+    void submitForm(WebView &view, const QString &target, bool post) const
+    {
+        const std::string action = nlohmann::json(target.toStdString()).dump();
+        view.executeScript(
+            QStringLiteral("var f=document.createElement('form');f.method='%1';f.action=%2;"
+                           "var i=document.createElement('input');i.name='k';i.value='v';"
+                           "f.appendChild(i);document.body.appendChild(f);f.submit();")
+                .arg(post ? QStringLiteral("post") : QStringLiteral("get"),
+                     QString::fromStdString(action)),
+            {});
+    }
+
     ScriptedHttpServer server;
 };
 
