@@ -1,13 +1,16 @@
 #include "app/shell/app_shell.h"
 
 #include "app/shell/brand_views.h"
-#include "app/ui/message_bar.h"
+#include "app/shell/chat_pipeline.h"
+#include "app/shell/model_manager.h"
 #include "app/shell/navigation_rail.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/ui/back_region.h"
 #include "app/ui/ltext.h"
+#include "app/ui/message_bar.h"
 #include "app/ui/ui_scale.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -33,6 +36,27 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     };
     m_controller = new ShellController(std::move(store), std::move(workspace), std::move(languages),
                                        std::move(onChanged), std::move(ui), this);
+
+    ChatPipeline::Options chat;
+    chat.research = m_services.research;
+    m_pipeline = std::make_unique<ChatPipeline>(*m_controller, std::move(chat));
+
+    ModelManager::Options model;
+    model.assetsFolder = m_services.assetsFolder;
+    model.programFolder = QCoreApplication::applicationDirPath();
+    model.messenger = m_services.messenger;
+    model.pickModelFile = [this]() -> QCoro::Task<std::optional<QString>> {
+        if (!m_services.fileDialogs)
+            co_return std::nullopt;
+        const QList<desktop::FileTypeGroup> types{
+            {QStringLiteral("Ondrel"), {QStringLiteral("application/octet-stream")}, {"corvel"}}};
+        const QStringList chosen =
+            co_await m_services.fileDialogs->pickFiles(this, QString(), false, types);
+        if (chosen.isEmpty())
+            co_return std::nullopt;
+        co_return chosen.first();
+    };
+    m_models = std::make_unique<ModelManager>(*m_controller, m_arguments, std::move(model));
 
     m_rail = new NavigationRail(this);
     m_page = new BrandBackground(this);
@@ -74,6 +98,9 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, &AppShell::applyMetrics);
     applyMetrics();
     refresh();
+    // The model search runs at once; model files of the start and those handed over are
+    // installed once the window is up and idle.
+    m_models->start();
 }
 
 void AppShell::applyMetrics()

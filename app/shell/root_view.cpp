@@ -244,7 +244,9 @@ void CorvelApp::showShell(LoadResult result)
                 self->onShellChanged(w);
         },
         m_options.arguments,
-        AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher}, this);
+        AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher,
+                           m_options.assetsFolder, m_options.messenger},
+        this);
     m_shell = shell;
     m_stack->addWidget(shell);
     m_stack->setCurrentWidget(shell);

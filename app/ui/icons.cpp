@@ -226,6 +226,94 @@ QPainterPath strokeIcon(const QString &base)
         p.lineTo(14.5, 8.5);
         p.lineTo(14.5, 4.5);
         p.addEllipse(QPointF(12, 14), 2.4, 2.4);
+    } else if (base == QLatin1String("minus")) {
+        p.moveTo(5, 12);
+        p.lineTo(19, 12);
+    } else if (base == QLatin1String("pen-line")) {
+        p.moveTo(15.5, 4.5);
+        p.lineTo(19.5, 8.5);
+        p.lineTo(9, 19);
+        p.lineTo(4, 20);
+        p.lineTo(5, 15);
+        p.closeSubpath();
+        p.moveTo(13.5, 6.5);
+        p.lineTo(17.5, 10.5);
+        p.moveTo(13, 20.5);
+        p.lineTo(20.5, 20.5);
+    } else if (base == QLatin1String("circle")) {
+        p.addEllipse(QPointF(12, 12), 7.5, 7.5);
+    } else if (base == QLatin1String("square")) {
+        p.addRoundedRect(QRectF(4.5, 4.5, 15, 15), 1.5, 1.5);
+    } else if (base == QLatin1String("triangle")) {
+        p.moveTo(12, 4.5);
+        p.lineTo(20, 19);
+        p.lineTo(4, 19);
+        p.closeSubpath();
+    } else if (base == QLatin1String("arrow-up-right")) {
+        p.moveTo(6, 18);
+        p.lineTo(17.5, 6.5);
+        p.moveTo(9, 6);
+        p.lineTo(18, 6);
+        p.lineTo(18, 15);
+    } else if (base == QLatin1String("crop")) {
+        p.moveTo(7, 2.5);
+        p.lineTo(7, 17);
+        p.lineTo(21.5, 17);
+        p.moveTo(2.5, 7);
+        p.lineTo(17, 7);
+        p.lineTo(17, 21.5);
+    } else if (base == QLatin1String("restart")) {
+        // A circle turning clockwise from the upper right round to the upper left, its head
+        // pointing on towards the top.
+        const QRectF ring(5, 6, 14, 14);
+        p.arcMoveTo(ring, 60);
+        p.arcTo(ring, 60, -300);
+        const QPointF end = p.currentPosition();
+        p.moveTo(end + QPointF(4.2, -0.6));
+        p.lineTo(end);
+        p.lineTo(end + QPointF(0.6, 4.2));
+    } else if (base == QLatin1String("undo")) {
+        p.moveTo(8.5, 5.5);
+        p.lineTo(4.5, 9.5);
+        p.lineTo(8.5, 13.5);
+        p.moveTo(4.5, 9.5);
+        p.lineTo(14.5, 9.5);
+        p.quadTo(19.5, 9.5, 19.5, 14.5);
+        p.quadTo(19.5, 19.5, 14.5, 19.5);
+        p.lineTo(11, 19.5);
+    } else if (base == QLatin1String("aspect-ratio")) {
+        p.addRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
+        p.moveTo(6.5, 11);
+        p.lineTo(6.5, 8.5);
+        p.lineTo(9.5, 8.5);
+        p.moveTo(17.5, 13);
+        p.lineTo(17.5, 15.5);
+        p.lineTo(14.5, 15.5);
+    } else if (base == QLatin1String("pan-hand")) {
+        // An open hand: four fingers, the thumb at the side and the palm below.
+        p.moveTo(8, 13.5);
+        p.lineTo(8, 6);
+        p.quadTo(8, 4.8, 9.2, 4.8);
+        p.quadTo(10.4, 4.8, 10.4, 6);
+        p.lineTo(10.4, 11);
+        p.lineTo(10.4, 4.5);
+        p.quadTo(10.4, 3.3, 11.6, 3.3);
+        p.quadTo(12.8, 3.3, 12.8, 4.5);
+        p.lineTo(12.8, 11);
+        p.lineTo(12.8, 5.5);
+        p.quadTo(12.8, 4.3, 14, 4.3);
+        p.quadTo(15.2, 4.3, 15.2, 5.5);
+        p.lineTo(15.2, 11.5);
+        p.lineTo(15.2, 8);
+        p.quadTo(15.2, 6.8, 16.4, 6.8);
+        p.quadTo(17.6, 6.8, 17.6, 8);
+        p.lineTo(17.6, 14.5);
+        p.quadTo(17.6, 20.5, 12, 20.5);
+        p.quadTo(8.5, 20.5, 6.8, 17.5);
+        p.lineTo(4.6, 13.6);
+        p.quadTo(4.1, 12.6, 5, 12.1);
+        p.quadTo(6, 11.6, 6.8, 12.6);
+        p.lineTo(8, 14.2);
     }
     return p;
 }
@@ -288,7 +376,8 @@ QPainterPath iconDetail(const QString &base)
 // Icons that point along the reading direction and turn round in right-to-left text.
 bool mirrored(const QString &base)
 {
-    return base == QLatin1String("back") || base == QLatin1String("chevron-right");
+    return base == QLatin1String("back") || base == QLatin1String("chevron-right") ||
+           base == QLatin1String("undo");
 }
 
 } // namespace

@@ -14,9 +14,11 @@ namespace corvel {
 // Names: "house", "chat", "picture", "document", "folder", "person", "gear", "dots",
 // "sparkle", "chip", "copy", "broken-image", "star", each also with "-filled"; "stop" (always
 // filled); and the strokes "plus", "arrow-up", "back", "close", "check", "chevron-down",
-// "chevron-right", "open-in-new", "file-open", "search", "upload", "pencil", "save". An
-// unknown name draws nothing. Icons that point along the reading direction ("back",
-// "chevron-right") are mirrored for right-to-left.
+// "chevron-right", "open-in-new", "file-open", "minus", "search", "upload", "pencil", "save",
+// the image editor's tools "pen-line", "circle", "square", "triangle", "arrow-up-right",
+// "crop", and "restart", "undo", "aspect-ratio", "pan-hand". An unknown name draws nothing.
+// Icons that point along the reading direction ("back", "chevron-right", "undo") are
+// mirrored for right-to-left.
 void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
                Qt::LayoutDirection direction = Qt::LeftToRight);
 QIcon makeIcon(const QString &name, const QColor &color, int size);

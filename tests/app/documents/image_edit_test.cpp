@@ -137,6 +137,17 @@ TEST_F(ImageEditDecoding, PhotographIsDecodedAtTheEditorSize)
     EXPECT_TRUE(near(image.pixel(1200, 800), 0xFF3060A0, 12));
 }
 
+TEST_F(ImageEditDecoding, EveryWritableLibraryImageKindOpens)
+{
+    for (const char *format : {"png", "jpg", "webp", "bmp"}) {
+        const QString path = writeFile(m_dir, QStringLiteral("picture.") + format,
+                                       encoded(solid(300, 200, 0xFF21B978), format));
+        const QImage image = decodeEditorImage(path);
+        EXPECT_EQ(image.size(), QSize(300, 200)) << format;
+        EXPECT_TRUE(near(image.pixel(150, 100), 0xFF21B978, 12)) << format;
+    }
+}
+
 TEST_F(ImageEditDecoding, SmallImageIsNotEnlarged)
 {
     const QString path =
