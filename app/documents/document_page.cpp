@@ -2,11 +2,15 @@
 
 #include "app/core/translation.h"
 #include "app/documents/choice_dialog.h"
+#include "app/documents/image_editor_page.h"
+#include "app/documents/image_viewport.h"
 #include "app/documents/progress_indicator.h"
+#include "app/documents/transformation_controller.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/back_region.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
+#include "app/ui/file_image_view.h"
 #include "app/ui/file_size_label.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/theme_style.h"
@@ -77,6 +81,12 @@ QStringList exitAnswers()
             QStringLiteral("Сохранить")};
 }
 
+QStringList imageSaveAnswers()
+{
+    return {QStringLiteral("Отмена"), QStringLiteral("Заменить файл"),
+            QStringLiteral("Сохранить копию")};
+}
+
 // What a read gives the page.
 struct ReadContent
 {
@@ -99,7 +109,8 @@ bool hasLongUnbrokenRun(const QString &text, qsizetype limit = 2000)
 } // namespace
 
 DocumentPage::DocumentPage(DocumentPageProps props, QWidget *parent)
-    : QWidget(parent), m_props(std::move(props)), m_item(m_props.item)
+    : QWidget(parent), m_props(std::move(props)), m_item(m_props.item),
+      m_view(new TransformationController(this))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -130,6 +141,7 @@ DocumentPage::DocumentPage(DocumentPageProps props, QWidget *parent)
     m_edit = new IconButton(QStringLiteral("pencil"), IconButton::Kind::standard);
     m_edit->setToolTipSource(QStringLiteral("Редактировать изображение"));
     m_edit->setVisible(kind() == DocumentKind::image);
+    connect(m_edit, &IconButton::clicked, this, &DocumentPage::editImage);
     barRow->addWidget(m_edit);
     m_save = new IconButton(QStringLiteral("save"), IconButton::Kind::standard);
     m_save->setToolTipSource(QStringLiteral("Сохранить"));
@@ -260,7 +272,8 @@ void DocumentPage::setError(const QString &source)
 void DocumentPage::refresh()
 {
     m_title->setText(m_item.name);
-    m_progress->setVisible(m_loading || m_pdfLoading || m_saving);
+    const bool decoding = m_image && m_image->state() == FileImageView::State::decoding;
+    m_progress->setVisible(m_loading || m_pdfLoading || m_saving || decoding);
     m_errorLine->setVisible(!m_error.isEmpty());
     m_edit->setEnabled(!m_saving);
     m_save->setVisible(bool(m_encode));
@@ -276,7 +289,7 @@ void DocumentPage::showContent()
     }
     switch (kind()) {
     case DocumentKind::image:
-        m_body->setCurrentWidget(m_blank);
+        showImage();
         return;
     case DocumentKind::pdf:
         if (m_pdfLoading) {
@@ -461,6 +474,9 @@ QCoro::Task<bool> DocumentPage::save(QByteArray bytes, DocumentSave mode,
     if (threw)
         setError(QString::fromUtf8(kSaveFailed));
     if (stored) {
+        // A stored picture is shown afresh at 100 %.
+        if (kind() == DocumentKind::image)
+            m_view->reset();
         m_item = *stored;
         // What was written is the new baseline; text typed while the save ran stays
         // unsaved.
@@ -468,6 +484,8 @@ QCoro::Task<bool> DocumentPage::save(QByteArray bytes, DocumentSave mode,
             m_baseline = *saved;
         setError({});
     }
+    if (stored && kind() == DocumentKind::image)
+        showImage();
     refresh();
     emit settled();
     co_return bool(stored);
@@ -566,6 +584,75 @@ QCoro::Task<> DocumentPage::runMenu(const QString &choice)
         if (self && gone && !m_closed)
             finish();
     }
+}
+
+ImageEditorPage *DocumentPage::imageEditor() const
+{
+    return m_imageEditor.data();
+}
+
+void DocumentPage::showImage()
+{
+    // Another file (after a save) gets a fresh viewport.
+    if (!m_viewport || m_viewportId != m_item.id) {
+        if (m_viewport) {
+            m_body->removeWidget(m_viewport);
+            m_viewport->deleteLater();
+        }
+        QString path;
+        try {
+            path = m_props.localFile(m_item);
+        } catch (const std::exception &) {
+            path.clear();
+        }
+        m_image = new FileImageView;
+        connect(m_image, &FileImageView::decoded, this, &DocumentPage::refresh);
+        m_viewport = new ImageViewport(m_view, m_image, m_body);
+        m_viewport->setProps({{true, true}, {}});
+        m_viewportId = m_item.id;
+        m_body->addWidget(m_viewport);
+        m_image->setProps({{path, false}, {}});
+    }
+    m_body->setCurrentWidget(m_viewport);
+}
+
+void DocumentPage::editImage()
+{
+    if (m_saving || m_closed || m_imageEditor || kind() != DocumentKind::image)
+        return;
+    QString path;
+    try {
+        path = m_props.localFile(m_item);
+    } catch (const std::exception &) {
+        return;
+    }
+    auto *editor = new ImageEditorPage(path, m_pages);
+    m_imageEditor = editor;
+    m_pages->addWidget(editor);
+    m_pages->setCurrentWidget(editor);
+    editor->setFocus();
+    connect(editor, &ImageEditorPage::closed, this, [this, editor](std::optional<QByteArray> png) {
+        m_pages->setCurrentWidget(m_document);
+        m_pages->removeWidget(editor);
+        m_imageEditor.clear();
+        editor->deleteLater();
+        m_region->setFocus();
+        if (png && !m_closed)
+            storeEditedImage(std::move(*png));
+    });
+}
+
+QCoro::Task<> DocumentPage::storeEditedImage(QByteArray png)
+{
+    const QPointer<DocumentPage> self(this);
+    QCoro::Task<std::optional<int>> question =
+        askChoice(this, QStringLiteral("Сохранить изображение"), imageSaveAnswers());
+    const std::optional<int> choice = co_await question;
+    if (!self || m_closed || !choice || *choice == 0)
+        co_return;
+    QCoro::Task<bool> saving =
+        save(std::move(png), *choice == 1 ? DocumentSave::original : DocumentSave::copy, {});
+    co_await saving;
 }
 
 void DocumentPage::finish()

@@ -33,8 +33,12 @@ namespace corvel {
 class BackRegion;
 class ElidedText;
 class EmptyState;
+class FileImageView;
 class IconButton;
+class ImageEditorPage;
+class ImageViewport;
 class ProgressIndicator;
+class TransformationController;
 
 // How edited bytes are stored: in place of the file, or as a new file beside it.
 enum class DocumentSave
@@ -91,6 +95,8 @@ public:
     // The menu's entries by their keys: "copy", "export", "external", "rename", "delete".
     QCoro::Task<> runMenu(const QString &choice);
     QMenu *openMenu();
+    // The edit button of a picture: opens the image editor over the page.
+    void editImage();
 
     IconButton *backButton() const { return m_back; }
     ElidedText *title() const { return m_title; }
@@ -103,6 +109,10 @@ public:
     QPlainTextEdit *reader() const { return m_reader; }
     EmptyState *notice() const { return m_notice; }
     QPdfView *pdfView() const { return m_pdfView; }
+    ImageViewport *viewport() const { return m_viewport; }
+    FileImageView *image() const { return m_image; }
+    TransformationController *view() const { return m_view; }
+    ImageEditorPage *imageEditor() const;
     QPdfDocument *pdfDocument() const { return m_pdf; }
     // The view shown as the page's body.
     QWidget *body() const;
@@ -120,6 +130,8 @@ private:
     QCoro::Task<> read();
     QCoro::Task<> loadPdf();
     QCoro::Task<bool> save(QByteArray bytes, DocumentSave mode, std::optional<QString> saved);
+    QCoro::Task<> storeEditedImage(QByteArray png);
+    void showImage();
     void finish();
     void setError(const QString &source);
     void showContent();
@@ -157,6 +169,11 @@ private:
     EmptyState *m_notice = nullptr;
     QPdfView *m_pdfView = nullptr;
     QPointer<QPdfDocument> m_pdf;
+    TransformationController *m_view = nullptr;
+    ImageViewport *m_viewport = nullptr;
+    FileImageView *m_image = nullptr;
+    QString m_viewportId; // the file the viewport was made for
+    QPointer<ImageEditorPage> m_imageEditor;
 };
 
 } // namespace corvel

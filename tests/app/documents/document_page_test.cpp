@@ -1,19 +1,26 @@
 #include "app/documents/document_page.h"
 
 #include "app/documents/choice_dialog.h"
+#include "app/documents/image_editor_page.h"
+#include "app/documents/image_size_dialog.h"
+#include "app/documents/image_viewport.h"
 #include "app/documents/progress_indicator.h"
+#include "app/documents/transformation_controller.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
+#include "app/ui/file_image_view.h"
 #include "app/ui/icon_button.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/zip_fixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfDocument>
@@ -587,6 +594,101 @@ TEST_F(DocumentPageTest, ABrokenPdfOffersAnotherApplication)
     open(addFile(QStringLiteral("broken.pdf"), "%PDF-1.4 nothing else"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return page->body() == page->notice(); }, 20000));
     EXPECT_EQ(page->pdfDocument(), nullptr);
+}
+
+QByteArray pngOf(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(DocumentPageTest, PicturesOpenInTheViewport)
+{
+    open(addFile(QStringLiteral("photo.png"), pngOf({1200, 900})));
+    EXPECT_EQ(page->body(), page->viewport());
+    EXPECT_TRUE(page->editButton()->isVisible());
+    EXPECT_TRUE(page->saveButton()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->image()->state() == FileImageView::State::shown; }, 20000));
+    EXPECT_EQ(page->image()->image().size(), QSize(1200, 900));
+    EXPECT_TRUE(page->viewport()->props().data.pan);
+    EXPECT_TRUE(page->viewport()->props().data.doubleTap);
+    EXPECT_FALSE(page->progress()->isVisible());
+    EXPECT_FALSE(menuEntries().contains(QStringLiteral("copy")));
+}
+
+TEST_F(DocumentPageTest, AnEditedPictureReturnsWithItsNewSize)
+{
+    open(addFile(QStringLiteral("photo.jpg"), pngOf({1200, 900})));
+    page->viewport()->zoom(QPointF(100, 100), 3);
+    ASSERT_FALSE(page->view()->value().isIdentity());
+    ImageViewport *before = page->viewport();
+
+    QTest::mouseClick(page->editButton(), Qt::LeftButton);
+    ImageEditorPage *editor = page->imageEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->decoding(); }, 20000));
+    ASSERT_FALSE(editor->failed());
+
+    // 800 pixels wide out of the editor's size dialog.
+    editor->resizeImage();
+    ImageSizeDialog *size = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (size = page->findChild<ImageSizeDialog *>()) && size->isVisible(); }, 5000));
+    size->field()->setText(QStringLiteral("800"));
+    size->chooseButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->state().targetWidth == 800; }, 5000));
+
+    editor->save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 20000));
+    EXPECT_EQ(page->imageEditor(), nullptr);
+    EXPECT_EQ(dialog()->titleSource(), QStringLiteral("Сохранить изображение"));
+    ASSERT_EQ(dialog()->buttons().size(), 3);
+    EXPECT_EQ(dialog()->buttons()[0]->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(dialog()->buttons()[1]->text(), QStringLiteral("Заменить файл"));
+    EXPECT_EQ(dialog()->buttons()[2]->text(), QStringLiteral("Сохранить копию"));
+    answer(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return saves.size() == 1 && !page->saving(); }, 20000));
+    EXPECT_EQ(saves[0].mode, DocumentSave::original);
+    QImage written;
+    ASSERT_TRUE(written.loadFromData(saves[0].bytes, "PNG"));
+    EXPECT_EQ(written.size(), QSize(800, 600));
+
+    // The stored picture, at 100 %, in a viewport of its own.
+    EXPECT_NE(page->item().id, saves[0].item.id);
+    EXPECT_TRUE(page->view()->value().isIdentity());
+    EXPECT_NE(page->viewport(), before);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return page->image()->state() == FileImageView::State::shown; }, 20000));
+    EXPECT_EQ(page->image()->image().size(), QSize(800, 600));
+}
+
+TEST_F(DocumentPageTest, LeavingTheEditorOrCancellingStoresNothing)
+{
+    open(addFile(QStringLiteral("photo.png"), pngOf({300, 200})));
+    page->editImage();
+    ImageEditorPage *editor = page->imageEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->decoding(); }, 20000));
+    editor->leave();
+    QApplication::processEvents();
+    EXPECT_EQ(page->imageEditor(), nullptr);
+    EXPECT_EQ(openDialogs(), 0);
+
+    page->editImage();
+    editor = page->imageEditor();
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->decoding(); }, 20000));
+    editor->save();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 20000));
+    answer(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(saves.isEmpty());
+    EXPECT_FALSE(page->isClosed());
 }
 
 } // namespace
