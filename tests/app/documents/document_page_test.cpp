@@ -146,7 +146,7 @@ protected:
         co_return;
     }
 
-    DocumentPage &open(const LibraryFile &item)
+    DocumentPage &open(const LibraryFile &item, bool waitForRead = true)
     {
         DocumentPageProps props;
         props.item = item;
@@ -161,6 +161,8 @@ protected:
         page = std::make_unique<DocumentPage>(std::move(props));
         page->resize(900, 700);
         page->show();
+        if (!waitForRead)
+            return *page;
         page->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
         EXPECT_TRUE(QTest::qWaitFor([this] { return !page->loading(); }, 20000));
@@ -275,6 +277,22 @@ TEST_F(DocumentPageTest, OneHugeWordWrapsAnywhere)
     EXPECT_EQ(page->editor()->wordWrapMode(), QTextOption::WrapAnywhere);
     open(addFile(QStringLiteral("words.txt"), QByteArray("short words only")));
     EXPECT_EQ(page->editor()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+TEST_F(DocumentPageTest, WhileAFileIsReadThePageShowsProgressAndAnEmptyBody)
+{
+    // The read's result comes back through the event loop, so the page is still reading
+    // when it is first shown.
+    DocumentPage &shown = open(addFile(QStringLiteral("long.txt"), QByteArray("text")), false);
+    QSignalSpy settled(&shown, &DocumentPage::settled);
+    EXPECT_TRUE(shown.loading());
+    EXPECT_TRUE(shown.progress()->isVisible());
+    EXPECT_NE(shown.body(), shown.editor()->parentWidget());
+    EXPECT_NE(shown.body(), shown.notice());
+    EXPECT_FALSE(shown.saveButton()->isVisible());
+    ASSERT_TRUE(settled.wait(20000));
+    EXPECT_FALSE(shown.progress()->isVisible());
+    EXPECT_EQ(shown.body(), shown.editor()->parentWidget());
 }
 
 TEST_F(DocumentPageTest, AnEmptyTextFileIsAnEmptyEditor)
