@@ -195,6 +195,8 @@ DocumentPage::DocumentPage(DocumentPageProps props, QWidget *parent)
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, &DocumentPage::applyMetrics);
     applyMetrics();
     retranslate();
+    followTextDirection();
+    paintPdfBackground();
 
     switch (kind()) {
     case DocumentKind::text:
@@ -240,7 +242,34 @@ void DocumentPage::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followTextDirection();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        paintPdfBackground();
     QWidget::changeEvent(event);
+}
+
+void DocumentPage::followTextDirection()
+{
+    // Each paragraph runs in the direction of its own text, whatever the interface's: a
+    // Russian note stays left to right in an Arabic interface.
+    for (QPlainTextEdit *view : {m_editor, m_reader}) {
+        QTextOption option = view->document()->defaultTextOption();
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        view->document()->setDefaultTextOption(option);
+    }
+}
+
+void DocumentPage::paintPdfBackground()
+{
+    // The viewer paints the space around its pages with the palette's dark colour.
+    const color::ColorScheme scheme = AppearanceContext::palette(this);
+    QPalette palette = m_pdfView->palette();
+    const QColor around = QColor::fromRgba(scheme.surfaceContainerHighest);
+    if (palette.color(QPalette::Dark) == around)
+        return;
+    palette.setColor(QPalette::Dark, around);
+    m_pdfView->setPalette(palette);
 }
 
 QString DocumentPage::editorText() const
@@ -364,6 +393,7 @@ QCoro::Task<> DocumentPage::read()
                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
         const QSignalBlocker quiet(view->document());
         view->setPlainText(content.text);
+        followTextDirection();
     } else {
         setError(QString::fromUtf8(kReadFailed));
     }

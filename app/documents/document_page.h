@@ -138,6 +138,8 @@ private:
     void refresh();
     void applyMetrics();
     void retranslate();
+    void followTextDirection();
+    void paintPdfBackground();
 
     DocumentPageProps m_props;
     LibraryFile m_item;
