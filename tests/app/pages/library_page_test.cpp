@@ -1,5 +1,6 @@
 #include "app/pages/library_page.h"
 
+#include "app/core/translation.h"
 #include "app/pages/list_card.h"
 #include "app/ui/back_region.h"
 #include "app/ui/choice_chip.h"
@@ -301,6 +302,32 @@ TEST_F(LibraryPageTest, AnUpdateKeepsCardsSearchAndScroll)
     EXPECT_TRUE(page.searchField()->hasFocus());
     EXPECT_EQ(page.searchField()->text(), QStringLiteral("file"));
     EXPECT_EQ(bar->value(), scrolled);
+}
+
+TEST_F(LibraryPageTest, TextsFollowTheLanguageAndMetricsTheZoom)
+{
+    page.setProps(props(false, library()));
+    page.toggleSearch();
+    const LanguagePack english{
+        "en", "English", PackStrings({{"Имя файла", "File name"}, {"Документы", "Documents"}}),
+        false};
+    {
+        LanguageScope scope(english, english);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        EXPECT_EQ(page.searchField()->placeholderText(), QStringLiteral("File name"));
+        EXPECT_EQ(page.chips()[1]->text(), QStringLiteral("Documents"));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(page.searchField()->placeholderText(), QStringLiteral("Имя файла"));
+
+    ListCard *card = page.fileCards()[0];
+    const int height = card->heightForWidth(600);
+    const int chip = page.chips()[0]->sizeHint().height();
+    UiScale::setZoom(150);
+    EXPECT_GT(card->heightForWidth(600), height);
+    EXPECT_GT(page.chips()[0]->sizeHint().height(), chip);
+    UiScale::setZoom(100);
+    EXPECT_EQ(card->heightForWidth(600), height);
 }
 
 } // namespace

@@ -75,6 +75,18 @@ TEST(ProjectListPage, CardsShowNameDescriptionAndChatCount)
     EXPECT_EQ(first->note()->text(), QStringLiteral("Чатов: 4"));
 }
 
+TEST(ProjectListPage, TheChatCountFollowsTheLanguage)
+{
+    ProjectListPage page;
+    ProjectListPageProps props;
+    props.data.projects = {{project("p1", "Дом"), 2}};
+    page.setProps(props);
+    const LanguagePack english{"en", "English", PackStrings({{"Чатов: ", "Chats: "}}), false};
+    LanguageScope scope(english, english);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(page.cards()[0]->note()->text(), QStringLiteral("Chats: 2"));
+}
+
 TEST(ProjectListPage, WithoutProjectsOffersToCreateOne)
 {
     ProjectListPage page;
