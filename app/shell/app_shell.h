@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace corvel {
@@ -31,6 +32,8 @@ class LText;
 class MessageBar;
 class ModelManager;
 class NavigationRail;
+class SetupFlow;
+class SetupPage;
 
 class AppShell : public QWidget
 {
@@ -63,6 +66,9 @@ public:
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
+    // The first-run setup while the profile is not configured, else null.
+    SetupPage *setupPage() const;
+    SetupFlow *setupFlow() const;
 
 private:
     enum class PageKind
@@ -80,6 +86,8 @@ private:
     void showPage(PageKind kind);
     ChatSideBindings bindings();
     void focusComposer();
+    void showSetup();
+    void endSetup();
 
     QStringList m_arguments;
     Services m_services;
@@ -93,6 +101,10 @@ private:
     QPointer<QWidget> m_current;
     MessageBar *m_messageBar = nullptr;
     BackRegion *m_backRegion = nullptr;
+    ShellController::ChangedHook m_onChanged;
+    QStackedLayout *m_screens = nullptr;
+    QPointer<SetupFlow> m_setup;
+    QPointer<SetupPage> m_setupPage;
     // Declared last, so they go before the controller they hold.
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
