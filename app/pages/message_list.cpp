@@ -715,12 +715,26 @@ MessageRow *MessageList::acquire(MessageEntry::Kind kind)
         }
     }
     ++m_rowsCreated;
-    MessageRow *row = nullptr;
-    if (kind == MessageEntry::Kind::user)
-        row = new UserBubble(viewport());
-    else
-        row = new AssistantEntry(viewport());
-    return row;
+    // Rows call through the list, so they always reach the callbacks the list holds now.
+    if (kind == MessageEntry::Kind::user) {
+        auto *bubble = new UserBubble(viewport());
+        bubble->setActions([this](const LibraryFile &file) {
+            if (m_props.actions.onPreview)
+                m_props.actions.onPreview(file);
+        });
+        return bubble;
+    }
+    auto *assistant = new AssistantEntry(viewport());
+    assistant->setActions(
+        [this](const QString &address) {
+            if (m_props.actions.onOpenSource)
+                m_props.actions.onOpenSource(address);
+        },
+        [this](const QString &message) {
+            if (m_props.actions.onMessage)
+                m_props.actions.onMessage(message);
+        });
+    return assistant;
 }
 
 void MessageList::release(Slot &slot)
@@ -748,12 +762,10 @@ void MessageList::show(Slot &slot, int width)
         if (entry.kind == MessageEntry::Kind::user) {
             const Message &m = m_props.data.messages[entry.message];
             auto *bubble = static_cast<UserBubble *>(slot.row.data());
-            bubble->setActions(m_props.actions.onPreview);
             bubble->setContent(
                 {m.text, shownAttachments(m.fileIds, m_props.data.files), messageTime(m.sentAt)});
         } else {
             auto *assistant = static_cast<AssistantEntry *>(slot.row.data());
-            assistant->setActions(m_props.actions.onOpenSource, m_props.actions.onMessage);
             if (entry.pending())
                 assistant->setContent({entry.label, pendingText(), {}});
             else {
