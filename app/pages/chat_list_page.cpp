@@ -2,10 +2,11 @@
 
 #include "app/core/translation.h"
 #include "app/pages/chat_tile.h"
-#include "app/pages/icon_text_button.h"
+#include "app/pages/folder_tile.h"
 #include "app/pages/page_column.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/back_region.h"
+#include "app/ui/choice_chip.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
@@ -127,8 +128,8 @@ ChatListPage::ChatListPage(QWidget *parent) : QWidget(parent)
     auto *chips = new QHBoxLayout(chipsRow);
     chips->setContentsMargins(0, 0, 0, 0);
     for (ChatFilter filter : kChatFilters) {
-        auto *chip = new FilterChip(chatFilterLabel(filter), chipsRow);
-        chip->setChecked(filter == m_filter);
+        auto *chip = new ChoiceChip(chatFilterLabel(filter), chipsRow);
+        chip->setSelected(filter == m_filter);
         connect(chip, &QAbstractButton::clicked, this, [this, filter] { setFilter(filter); });
         chips->addWidget(chip);
         m_chips << chip;
@@ -198,7 +199,7 @@ void ChatListPage::applyHeader()
     m_frame->setActions(header);
 }
 
-FilterChip *ChatListPage::chip(ChatFilter filter) const
+ChoiceChip *ChatListPage::chip(ChatFilter filter) const
 {
     return m_chips.value(qsizetype(filter));
 }
@@ -219,7 +220,7 @@ void ChatListPage::setFilter(ChatFilter filter)
 {
     m_filter = filter;
     for (qsizetype i = 0; i < m_chips.size(); ++i)
-        m_chips[i]->setChecked(kChatFilters[i] == filter);
+        m_chips[i]->setSelected(kChatFilters[i] == filter);
     updateList();
 }
 
@@ -310,7 +311,7 @@ void ChatListPage::updateList()
             ++m_rowsCreated;
         }
         ChatTileProps props;
-        props.data = chatTileData(chat);
+        props.data = ChatTileProps::Data::fromChat(chat);
         props.actions.onTap = [this, id = chat.id] {
             if (!m_props.actions.onOpenChat)
                 return;

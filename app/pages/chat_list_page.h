@@ -24,8 +24,8 @@ namespace corvel {
 
 class BackRegion;
 class ChatTile;
+class ChoiceChip;
 class ElidedText;
-class FilterChip;
 class FolderTile;
 class IconButton;
 class PageFrame;
@@ -80,7 +80,7 @@ public:
     IconButton *newFolderButton() const { return m_newFolder; }
     IconButton *newChatButton() const { return m_newChat; }
     IconButton *backButton() const { return m_backButton; }
-    FilterChip *chip(ChatFilter filter) const;
+    ChoiceChip *chip(ChatFilter filter) const;
     ElidedText *notice() const { return m_notice; }
     QScrollArea *list() const { return m_scroll; }
     // The rows shown, by id.
@@ -109,7 +109,7 @@ private:
     IconButton *m_newChat = nullptr;
     QLineEdit *m_search = nullptr;
     IconButton *m_closeSearch = nullptr;
-    QList<FilterChip *> m_chips;
+    QList<ChoiceChip *> m_chips;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

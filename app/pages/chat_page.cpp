@@ -45,7 +45,7 @@ ChatPage::ChatPage(QWidget *parent) : QWidget(parent)
         if (m_props.actions.onBrowser)
             m_props.actions.onBrowser();
     });
-    m_rename = new IconButton(QStringLiteral("pen"), IconButton::Kind::standard);
+    m_rename = new IconButton(QStringLiteral("pencil"), IconButton::Kind::standard);
     m_rename->setToolTipSource(QStringLiteral("Переименовать"));
     connect(m_rename, &QAbstractButton::clicked, this, [this] {
         if (m_props.actions.onRename)

@@ -31,27 +31,4 @@ private:
     bool m_hovered = false;
 };
 
-// A filter chip: an outlined pill, filled with a check mark while selected.
-class FilterChip : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    explicit FilterChip(QString label, QWidget *parent = nullptr);
-
-    QString labelText() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString m_label;
-    bool m_hovered = false;
-};
-
 } // namespace corvel

@@ -396,6 +396,17 @@ void UserBubble::resizeEvent(QResizeEvent *)
     place();
 }
 
+void UserBubble::changeEvent(QEvent *event)
+{
+    // "Вложение удалено" takes the room of its translation.
+    if (event->type() == QEvent::LanguageChange) {
+        m_geometry.reset();
+        updateGeometry();
+        place();
+    }
+    MessageRow::changeEvent(event);
+}
+
 void UserBubble::paintEvent(QPaintEvent *)
 {
     const color::ColorScheme s = AppearanceContext::palette(this);
@@ -660,7 +671,14 @@ int MessageList::estimate(const MessageEntry &entry) const
 
 int MessageList::slotHeight(const Slot &slot) const
 {
-    return slot.height >= 0 ? slot.height : estimate(slot.entry);
+    if (slot.height >= 0)
+        return slot.height;
+    // Estimated once per width: the list sums every height on each layout.
+    if (slot.estimatedWidth != m_measuredWidth || slot.estimated < 0) {
+        slot.estimated = estimate(slot.entry);
+        slot.estimatedWidth = m_measuredWidth;
+    }
+    return slot.estimated;
 }
 
 QList<int> MessageList::tops() const
@@ -697,12 +715,26 @@ MessageRow *MessageList::acquire(MessageEntry::Kind kind)
         }
     }
     ++m_rowsCreated;
-    MessageRow *row = nullptr;
-    if (kind == MessageEntry::Kind::user)
-        row = new UserBubble(viewport());
-    else
-        row = new AssistantEntry(viewport());
-    return row;
+    // Rows call through the list, so they always reach the callbacks the list holds now.
+    if (kind == MessageEntry::Kind::user) {
+        auto *bubble = new UserBubble(viewport());
+        bubble->setActions([this](const LibraryFile &file) {
+            if (m_props.actions.onPreview)
+                m_props.actions.onPreview(file);
+        });
+        return bubble;
+    }
+    auto *assistant = new AssistantEntry(viewport());
+    assistant->setActions(
+        [this](const QString &address) {
+            if (m_props.actions.onOpenSource)
+                m_props.actions.onOpenSource(address);
+        },
+        [this](const QString &message) {
+            if (m_props.actions.onMessage)
+                m_props.actions.onMessage(message);
+        });
+    return assistant;
 }
 
 void MessageList::release(Slot &slot)
@@ -730,12 +762,10 @@ void MessageList::show(Slot &slot, int width)
         if (entry.kind == MessageEntry::Kind::user) {
             const Message &m = m_props.data.messages[entry.message];
             auto *bubble = static_cast<UserBubble *>(slot.row.data());
-            bubble->setActions(m_props.actions.onPreview);
             bubble->setContent(
                 {m.text, shownAttachments(m.fileIds, m_props.data.files), messageTime(m.sentAt)});
         } else {
             auto *assistant = static_cast<AssistantEntry *>(slot.row.data());
-            assistant->setActions(m_props.actions.onOpenSource, m_props.actions.onMessage);
             if (entry.pending())
                 assistant->setContent({entry.label, pendingText(), {}});
             else {
@@ -763,8 +793,8 @@ void MessageList::relayout()
 
     QList<int> top;
     int contentTop = 0;
-    // Measuring the rows that come into view changes the heights; a few rounds settle it.
-    for (int round = 0; round < 4; ++round) {
+    // Where the content starts in the view, for the heights known now.
+    const auto place = [&] {
         top = tops();
         const int total = top.back();
         const int range = qMax(0, total - view);
@@ -774,7 +804,12 @@ void MessageList::relayout()
             m_offset = anchorY - view + total - top[anchorEntry];
         m_offset = std::clamp(m_offset, 0, range);
         contentTop = total <= view ? view - total : view + m_offset - total;
-        bool changed = false;
+    };
+    // Measuring the rows that come into view changes the heights; a few rounds settle it.
+    bool changed = true;
+    for (int round = 0; round < 4 && changed; ++round) {
+        place();
+        changed = false;
         for (qsizetype i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
             const int y = contentTop + top[i];
@@ -786,9 +821,9 @@ void MessageList::relayout()
             if (slot.height != before)
                 changed = true;
         }
-        if (!changed)
-            break;
     }
+    if (changed)
+        place();
     // Rows far from the view go back to the pool; the rest are placed.
     for (qsizetype i = 0; i < m_slots.size(); ++i) {
         Slot &slot = m_slots[i];
@@ -806,13 +841,17 @@ void MessageList::relayout()
         if (!slot.row->isVisible())
             slot.row->show();
     }
-    syncScrollBar();
-    m_anchor = topVisibleEntry();
+    syncScrollBar(top.back());
+    m_anchor = topVisibleEntry(top);
 }
 
 std::optional<QPair<qsizetype, int>> MessageList::topVisibleEntry() const
 {
-    const QList<int> top = tops();
+    return topVisibleEntry(tops());
+}
+
+std::optional<QPair<qsizetype, int>> MessageList::topVisibleEntry(const QList<int> &top) const
+{
     const int total = top.back();
     const int view = viewport()->height();
     const int contentTop = total <= view ? view - total : view + m_offset - total;
@@ -824,9 +863,8 @@ std::optional<QPair<qsizetype, int>> MessageList::topVisibleEntry() const
     return std::nullopt;
 }
 
-void MessageList::syncScrollBar()
+void MessageList::syncScrollBar(int total)
 {
-    const int total = contentHeight();
     const int view = viewport()->height();
     const int range = qMax(0, total - view);
     QScrollBar *bar = verticalScrollBar();

@@ -122,6 +122,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Geometry
@@ -231,6 +232,9 @@ private:
     {
         MessageEntry entry;
         int height = -1; // measured at m_measuredWidth; -1: estimate
+        // The estimate, for the width it was made at.
+        mutable int estimated = -1;
+        mutable int estimatedWidth = -1;
         QPointer<MessageRow> row;
         bool stale = true; // the row shows other content than the entry's
     };
@@ -247,7 +251,8 @@ private:
     void show(Slot &slot, int width);
     QString pendingText() const;
     QRect column() const;
-    void syncScrollBar();
+    void syncScrollBar(int total);
+    std::optional<QPair<qsizetype, int>> topVisibleEntry(const QList<int> &tops) const;
 
     MessageListProps m_props;
     bool m_initialised = false;

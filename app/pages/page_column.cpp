@@ -38,8 +38,8 @@ bool PageColumn::hasHeightForWidth() const
 int PageColumn::heightForWidth(int width) const
 {
     const int w = childWidth(width);
-    const int wanted = m_child->hasHeightForWidth() ? m_child->heightForWidth(w)
-                                                    : m_child->sizeHint().height();
+    const int wanted =
+        m_child->hasHeightForWidth() ? m_child->heightForWidth(w) : m_child->sizeHint().height();
     return qBound(m_child->minimumHeight(), qMax(wanted, m_child->minimumSizeHint().height()),
                   m_child->maximumHeight());
 }

@@ -91,10 +91,10 @@ ComposerBlockProps makeComposerBlockProps(ShellController &shell, const ChatSide
             }
         };
     }
+    a.onAttach = bind.attach;
     if (ChatPipeline *pipeline = bind.pipeline) {
         a.onSend = [pipeline] { pipeline->send(); };
         a.onSendHistoryOnly = [pipeline] { pipeline->send(false, true); };
-        a.onAttach = [pipeline] { pipeline->chooseAttachment(); };
         if (shell.answering())
             a.onStop = [pipeline] { pipeline->stopAnswer(); };
         props.actions.onWebSearch = [pipeline] { pipeline->send(true); };

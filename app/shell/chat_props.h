@@ -28,6 +28,10 @@ struct ChatSideBindings
     ModelManager *models = nullptr;
     // Opens a cited source.
     std::function<void(const QString &address)> openSource;
+    // The composer's attach button: the attachment sheet and the import of the file chosen
+    // (ChatPipeline::chooseAttachment once the sheet is given to it); none leaves the button
+    // disabled.
+    std::function<void()> attach;
     // Opens a library file in the document page.
     std::function<void(const LibraryFile &)> preview;
     // The full-screen browser; given only in the phone layout.

@@ -74,6 +74,9 @@ QPainterPath iconPath(const QString &base)
     } else if (base == QLatin1String("dots")) {
         for (double x : {5.5, 12.0, 18.5})
             p.addEllipse(QPointF(x, 12), 1.9, 1.9);
+    } else if (base == QLatin1String("dots-vertical")) {
+        for (double y : {5.5, 12.0, 18.5})
+            p.addEllipse(QPointF(12, y), 1.9, 1.9);
     } else if (base == QLatin1String("stop")) {
         p.addRoundedRect(QRectF(7, 7, 10, 10), 2, 2);
     } else if (base == QLatin1String("sparkle")) {
@@ -87,20 +90,6 @@ QPainterPath iconPath(const QString &base)
         p.addRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
     } else if (base == QLatin1String("copy")) {
         p.addRoundedRect(QRectF(8.5, 8.5, 11, 11), 2, 2);
-    } else if (base == QLatin1String("star")) {
-        for (int i = 0; i < 10; ++i) {
-            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
-            const double r = (i % 2 == 0) ? 9.2 : 4.1;
-            const QPointF pt(12 + r * std::cos(a), 12.6 + r * std::sin(a));
-            if (i == 0)
-                p.moveTo(pt);
-            else
-                p.lineTo(pt);
-        }
-        p.closeSubpath();
-    } else if (base == QLatin1String("dots-vertical")) {
-        for (double y : {5.5, 12.0, 18.5})
-            p.addEllipse(QPointF(12, y), 1.9, 1.9);
     } else if (base == QLatin1String("broken-image")) {
         p.moveTo(3.5, 13);
         p.lineTo(3.5, 6);
@@ -246,10 +235,6 @@ QPainterPath strokeIcon(const QString &base)
         p.addEllipse(QPointF(16, 15), 3.2, 3.2);
         p.moveTo(18.4, 17.4);
         p.lineTo(21.5, 20.5);
-    } else if (base == QLatin1String("chevron-forward")) {
-        p.moveTo(9.5, 6);
-        p.lineTo(15.5, 12);
-        p.lineTo(9.5, 18);
     } else if (base == QLatin1String("search")) {
         p.addEllipse(QPointF(10.5, 10.5), 6, 6);
         p.moveTo(15, 15);
@@ -322,62 +307,6 @@ QPainterPath strokeIcon(const QString &base)
         p.lineTo(21.5, 10.5);
         p.lineTo(18.5, 18.5);
         p.closeSubpath();
-    } else if (base == QLatin1String("pen")) {
-        p.moveTo(4.5, 19.5);
-        p.lineTo(5.2, 15.8);
-        p.lineTo(15.5, 5.5);
-        p.quadTo(16.5, 4.5, 17.5, 5.5);
-        p.lineTo(18.5, 6.5);
-        p.quadTo(19.5, 7.5, 18.5, 8.5);
-        p.lineTo(8.2, 18.8);
-        p.closeSubpath();
-        p.moveTo(13.5, 7.5);
-        p.lineTo(16.5, 10.5);
-    } else if (base == QLatin1String("new-chat")) {
-        p.moveTo(11, 4.5);
-        p.lineTo(6.5, 4.5);
-        p.quadTo(4.5, 4.5, 4.5, 6.5);
-        p.lineTo(4.5, 17.5);
-        p.quadTo(4.5, 19.5, 6.5, 19.5);
-        p.lineTo(17.5, 19.5);
-        p.quadTo(19.5, 19.5, 19.5, 17.5);
-        p.lineTo(19.5, 13);
-        p.moveTo(9.5, 14.5);
-        p.lineTo(10, 11.5);
-        p.lineTo(17, 4.5);
-        p.quadTo(18, 3.5, 19, 4.5);
-        p.quadTo(20, 5.5, 19, 6.5);
-        p.lineTo(12, 13.5);
-        p.closeSubpath();
-    } else if (base == QLatin1String("paperclip")) {
-        p.moveTo(16, 7);
-        p.lineTo(16, 16.5);
-        p.arcTo(QRectF(8, 12.5, 8, 8), 0, -180);
-        p.lineTo(8, 6);
-        p.arcTo(QRectF(8, 3.25, 5.5, 5.5), 180, -180);
-        p.lineTo(13.5, 16);
-        p.arcTo(QRectF(10.5, 14.5, 3, 3), 0, -180);
-        p.lineTo(10.5, 8);
-    } else if (base == QLatin1String("globe")) {
-        p.addEllipse(QPointF(12, 12), 8.5, 8.5);
-        p.addEllipse(QPointF(12, 12), 3.8, 8.5);
-        p.moveTo(3.5, 12);
-        p.lineTo(20.5, 12);
-    } else if (base == QLatin1String("folder-new")) {
-        p.moveTo(20.5, 11);
-        p.lineTo(20.5, 8.5);
-        p.quadTo(20.5, 7.5, 19.5, 7.5);
-        p.lineTo(11.5, 7.5);
-        p.lineTo(9.5, 5.5);
-        p.lineTo(4.5, 5.5);
-        p.quadTo(3.5, 5.5, 3.5, 6.5);
-        p.lineTo(3.5, 17.5);
-        p.quadTo(3.5, 18.5, 4.5, 18.5);
-        p.lineTo(12.5, 18.5);
-        p.moveTo(18, 13.5);
-        p.lineTo(18, 20.5);
-        p.moveTo(14.5, 17);
-        p.lineTo(21.5, 17);
     } else if (base == QLatin1String("file-open")) {
         p.moveTo(13, 21);
         p.lineTo(7, 21);
@@ -413,9 +342,77 @@ QPainterPath strokeIcon(const QString &base)
         p.moveTo(9, 12);
         p.lineTo(5, 16);
         p.lineTo(9, 20);
+    } else if (base == QLatin1String("upload")) {
+        p.moveTo(12, 15.5);
+        p.lineTo(12, 4.5);
+        p.moveTo(7.5, 9);
+        p.lineTo(12, 4.5);
+        p.lineTo(16.5, 9);
+        p.moveTo(4.5, 15);
+        p.lineTo(4.5, 18);
+        p.quadTo(4.5, 20, 6.5, 20);
+        p.lineTo(17.5, 20);
+        p.quadTo(19.5, 20, 19.5, 18);
+        p.lineTo(19.5, 15);
+    } else if (base == QLatin1String("save")) {
+        p.moveTo(4.5, 6.5);
+        p.quadTo(4.5, 4.5, 6.5, 4.5);
+        p.lineTo(16, 4.5);
+        p.lineTo(19.5, 8);
+        p.lineTo(19.5, 17.5);
+        p.quadTo(19.5, 19.5, 17.5, 19.5);
+        p.lineTo(6.5, 19.5);
+        p.quadTo(4.5, 19.5, 4.5, 17.5);
+        p.closeSubpath();
+        p.moveTo(8, 4.5);
+        p.lineTo(8, 8.5);
+        p.lineTo(14.5, 8.5);
+        p.lineTo(14.5, 4.5);
+        p.addEllipse(QPointF(12, 14), 2.4, 2.4);
     } else if (base == QLatin1String("minus")) {
         p.moveTo(5, 12);
         p.lineTo(19, 12);
+    } else if (base == QLatin1String("new-chat")) {
+        // A pen on a square.
+        p.moveTo(11, 4.5);
+        p.lineTo(6.5, 4.5);
+        p.quadTo(4.5, 4.5, 4.5, 6.5);
+        p.lineTo(4.5, 17.5);
+        p.quadTo(4.5, 19.5, 6.5, 19.5);
+        p.lineTo(17.5, 19.5);
+        p.quadTo(19.5, 19.5, 19.5, 17.5);
+        p.lineTo(19.5, 13);
+        p.moveTo(9.5, 14.5);
+        p.lineTo(10, 11.5);
+        p.lineTo(17, 4.5);
+        p.quadTo(18, 3.5, 19, 4.5);
+        p.quadTo(20, 5.5, 19, 6.5);
+        p.lineTo(12, 13.5);
+        p.closeSubpath();
+    } else if (base == QLatin1String("paperclip")) {
+        p.moveTo(16, 7);
+        p.lineTo(16, 16.5);
+        p.arcTo(QRectF(8, 12.5, 8, 8), 0, -180);
+        p.lineTo(8, 6);
+        p.arcTo(QRectF(8, 3.25, 5.5, 5.5), 180, -180);
+        p.lineTo(13.5, 16);
+        p.arcTo(QRectF(10.5, 14.5, 3, 3), 0, -180);
+        p.lineTo(10.5, 8);
+    } else if (base == QLatin1String("folder-new")) {
+        p.moveTo(20.5, 11);
+        p.lineTo(20.5, 8.5);
+        p.quadTo(20.5, 7.5, 19.5, 7.5);
+        p.lineTo(11.5, 7.5);
+        p.lineTo(9.5, 5.5);
+        p.lineTo(4.5, 5.5);
+        p.quadTo(3.5, 5.5, 3.5, 6.5);
+        p.lineTo(3.5, 17.5);
+        p.quadTo(3.5, 18.5, 4.5, 18.5);
+        p.lineTo(12.5, 18.5);
+        p.moveTo(18, 13.5);
+        p.lineTo(18, 20.5);
+        p.moveTo(14.5, 17);
+        p.lineTo(21.5, 17);
     } else if (base == QLatin1String("pen-line")) {
         p.moveTo(15.5, 4.5);
         p.lineTo(19.5, 8.5);
@@ -565,7 +562,7 @@ bool mirrored(const QString &base)
 {
     return base == QLatin1String("back") || base == QLatin1String("forward") ||
            base == QLatin1String("collapse") || base == QLatin1String("undo") ||
-           base == QLatin1String("chevron-right") || base == QLatin1String("chevron-forward");
+           base == QLatin1String("chevron-right");
 }
 
 } // namespace

@@ -2,9 +2,14 @@
 
 #include "app/pages/chat_list_page.h"
 
+#include "app/core/translation.h"
+#include "app/ui/ui_scale.h"
+
 #include "app/pages/chat_tile.h"
-#include "app/pages/icon_text_button.h"
+#include "app/pages/folder_tile.h"
+#include "app/pages/list_card.h"
 #include "app/ui/back_region.h"
+#include "app/ui/choice_chip.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/page_frame.h"
@@ -146,14 +151,14 @@ TEST_F(ChatListPageTest, ASearchFindsEverywhereAndOpeningAFolderClearsIt)
     ASSERT_NE(page.folderTile(QStringLiteral("work")), nullptr);
     ASSERT_NE(page.chatTile(QStringLiteral("top")), nullptr);
     EXPECT_EQ(page.chatTile(QStringLiteral("work-chat")), nullptr) << "inside a folder";
-    EXPECT_EQ(page.chatTile(QStringLiteral("top"))->subtitleText(),
+    EXPECT_EQ(page.chatTile(QStringLiteral("top"))->card()->detail()->text(),
               QStringLiteral("Первая строка вторая строка"));
 
     type(QStringLiteral("отч"));
     ASSERT_NE(page.folderTile(QStringLiteral("reports")), nullptr);
     ASSERT_NE(page.chatTile(QStringLiteral("work-chat")), nullptr);
     EXPECT_EQ(page.folderTile(QStringLiteral("work")), nullptr);
-    QTest::mouseClick(page.folderTile(QStringLiteral("reports")), Qt::LeftButton);
+    QTest::mouseClick(page.folderTile(QStringLiteral("reports"))->card(), Qt::LeftButton);
     EXPECT_TRUE(page.searchField()->text().isEmpty());
     EXPECT_EQ(openedFolders, (QList<std::optional<QString>>{QStringLiteral("reports")}));
 
@@ -161,7 +166,7 @@ TEST_F(ChatListPageTest, ASearchFindsEverywhereAndOpeningAFolderClearsIt)
     EXPECT_TRUE(page.notice()->isVisible());
     EXPECT_EQ(page.notice()->text(), QStringLiteral("Чаты не найдены"));
     type(QString());
-    QTest::mouseClick(page.chatTile(QStringLiteral("top")), Qt::LeftButton);
+    QTest::mouseClick(page.chatTile(QStringLiteral("top"))->card(), Qt::LeftButton);
     EXPECT_EQ(openedChats, QStringList{QStringLiteral("top")});
 }
 
@@ -169,8 +174,8 @@ TEST_F(ChatListPageTest, TheFilterStaysAcrossFoldersAndRowsAreKeptById)
 {
     QTest::mouseClick(page.chip(ChatFilter::favorite), Qt::LeftButton);
     EXPECT_EQ(page.filter(), ChatFilter::favorite);
-    EXPECT_TRUE(page.chip(ChatFilter::favorite)->isChecked());
-    EXPECT_FALSE(page.chip(ChatFilter::all)->isChecked());
+    EXPECT_TRUE(page.chip(ChatFilter::favorite)->selected());
+    EXPECT_FALSE(page.chip(ChatFilter::all)->selected());
     ChatTile *favourite = page.chatTile(QStringLiteral("work-chat"));
     ASSERT_NE(favourite, nullptr);
     EXPECT_EQ(page.folderTile(QStringLiteral("work")), nullptr);
@@ -212,6 +217,33 @@ TEST_F(ChatListPageTest, FolderMenusAndButtonsFollowTheirCallbacks)
     menu.reset(work->makeMenu());
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
     EXPECT_TRUE(page.newChatButton()->isEnabled());
+}
+
+TEST_F(ChatListPageTest, ALanguageSwitchTranslatesInPlaceAndAZoomResizesTheRows)
+{
+    type(QStringLiteral("нет такого"));
+    LanguageScope scope(LanguagePack::russian());
+    const LanguagePack english{
+        QStringLiteral("en"), QStringLiteral("English"),
+        PackStrings{{QStringLiteral("Найти чат"), QStringLiteral("Find a chat")},
+                    {QStringLiteral("Чаты"), QStringLiteral("Chats")},
+                    {QStringLiteral("Чаты не найдены"), QStringLiteral("No chats found")}},
+        false};
+    scope.setLanguage(english, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(page.searchField()->placeholderText(), QStringLiteral("Find a chat"));
+    EXPECT_EQ(page.frame()->title()->text(), QStringLiteral("Chats"));
+    EXPECT_EQ(page.notice()->text(), QStringLiteral("No chats found"));
+    EXPECT_EQ(page.searchField()->text(), QStringLiteral("нет такого")) << "typed text stays";
+
+    type(QString());
+    ChatTile *tile = page.chatTile(QStringLiteral("top"));
+    ASSERT_NE(tile, nullptr);
+    const int height = tile->card()->heightForWidth(600);
+    UiScale::setZoom(150);
+    EXPECT_GT(tile->card()->heightForWidth(600), height * 1.3);
+    UiScale::setZoom(100);
+    EXPECT_EQ(tile->card()->heightForWidth(600), height);
 }
 
 } // namespace

@@ -171,8 +171,9 @@ TEST_F(MessageListTest, FiveHundredStreamedTokensChangeOnlyTheAnswersRow)
     EXPECT_NEAR(pending->geometry().bottom(), list->viewport()->height(), 40);
     // Rows that stay on screen are the same widgets as before.
     for (MessageRow *row : visibleRows()) {
-        if (row != pending)
+        if (row != pending) {
             EXPECT_TRUE(before.contains(row));
+        }
     }
 }
 
