@@ -100,6 +100,17 @@ QPainterPath iconPath(const QString &base)
         p.lineTo(5.5, 20);
         p.quadTo(3.5, 20, 3.5, 18);
         p.lineTo(3.5, 17);
+    } else if (base == QLatin1String("star")) {
+        for (int i = 0; i < 10; ++i) {
+            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            const double r = (i % 2 == 0) ? 9.2 : 4.0;
+            const QPointF pt(12 + r * std::cos(a), 12.8 + r * std::sin(a));
+            if (i == 0)
+                p.moveTo(pt);
+            else
+                p.lineTo(pt);
+        }
+        p.closeSubpath();
     }
     return p;
 }
@@ -152,6 +163,18 @@ QPainterPath strokeIcon(const QString &base)
         p.lineTo(4, 8);
         p.quadTo(4, 6, 6, 6);
         p.lineTo(10, 6);
+    } else if (base == QLatin1String("forward")) {
+        p.moveTo(5, 12);
+        p.lineTo(18.5, 12);
+        p.moveTo(13, 6);
+        p.lineTo(19, 12);
+        p.lineTo(13, 18);
+    } else if (base == QLatin1String("reload")) {
+        p.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 60);
+        p.arcTo(QRectF(4.5, 4.5, 15, 15), 60, 285);
+        p.moveTo(15.8, 3.2);
+        p.lineTo(16.2, 6.9);
+        p.lineTo(12.5, 7.4);
     } else if (base == QLatin1String("chevron-right")) {
         p.moveTo(9.5, 6);
         p.lineTo(15.5, 12);
@@ -224,6 +247,15 @@ QPainterPath strokeIcon(const QString &base)
         p.addEllipse(QPointF(10.5, 10.5), 6, 6);
         p.moveTo(15, 15);
         p.lineTo(20, 20);
+    } else if (base == QLatin1String("history")) {
+        p.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 160);
+        p.arcTo(QRectF(3.5, 3.5, 17, 17), 160, -320);
+        p.moveTo(3.4, 7.6);
+        p.lineTo(4.1, 11.2);
+        p.lineTo(7.6, 10.2);
+        p.moveTo(12, 7.5);
+        p.lineTo(12, 12.2);
+        p.lineTo(15, 14.2);
     } else if (base == QLatin1String("shield")) {
         p.moveTo(12, 3);
         p.lineTo(19.5, 6);
@@ -300,6 +332,33 @@ QPainterPath strokeIcon(const QString &base)
         p.moveTo(14.5, 18.5);
         p.lineTo(17, 16);
         p.lineTo(19.5, 18.5);
+    } else if (base == QLatin1String("upload")) {
+        p.moveTo(12, 15.5);
+        p.lineTo(12, 4.5);
+        p.moveTo(7.5, 9);
+        p.lineTo(12, 4.5);
+        p.lineTo(16.5, 9);
+        p.moveTo(4.5, 15);
+        p.lineTo(4.5, 18);
+        p.quadTo(4.5, 20, 6.5, 20);
+        p.lineTo(17.5, 20);
+        p.quadTo(19.5, 20, 19.5, 18);
+        p.lineTo(19.5, 15);
+    } else if (base == QLatin1String("save")) {
+        p.moveTo(4.5, 6.5);
+        p.quadTo(4.5, 4.5, 6.5, 4.5);
+        p.lineTo(16, 4.5);
+        p.lineTo(19.5, 8);
+        p.lineTo(19.5, 17.5);
+        p.quadTo(19.5, 19.5, 17.5, 19.5);
+        p.lineTo(6.5, 19.5);
+        p.quadTo(4.5, 19.5, 4.5, 17.5);
+        p.closeSubpath();
+        p.moveTo(8, 4.5);
+        p.lineTo(8, 8.5);
+        p.lineTo(14.5, 8.5);
+        p.lineTo(14.5, 4.5);
+        p.addEllipse(QPointF(12, 14), 2.4, 2.4);
     } else if (base == QLatin1String("minus")) {
         p.moveTo(5, 12);
         p.lineTo(19, 12);
@@ -450,8 +509,8 @@ QPainterPath iconDetail(const QString &base)
 // Icons that point along the reading direction and turn round in right-to-left text.
 bool mirrored(const QString &base)
 {
-    return base == QLatin1String("back") || base == QLatin1String("undo") ||
-           base == QLatin1String("chevron-right");
+    return base == QLatin1String("back") || base == QLatin1String("forward") ||
+           base == QLatin1String("undo") || base == QLatin1String("chevron-right");
 }
 
 } // namespace
