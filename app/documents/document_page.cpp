@@ -36,9 +36,9 @@ namespace {
 
 constexpr double kEditorMaxWidth = 840;
 
-const char *const kReadFailed = "Этот документ можно открыть во внешнем приложении.";
-const char *const kJsonInvalid = "Исправьте синтаксис JSON перед сохранением.";
-const char *const kSaveFailed = "Не удалось сохранить файл.";
+constexpr const char *kReadFailed = trNoop("Этот документ можно открыть во внешнем приложении.");
+constexpr const char *kJsonInvalid = trNoop("Исправьте синтаксис JSON перед сохранением.");
+constexpr const char *kSaveFailed = trNoop("Не удалось сохранить файл.");
 
 // Holds one view centred, at most `maxWidth` logical pixels wide and as tall as itself.
 class CentredColumn : public QWidget

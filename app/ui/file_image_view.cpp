@@ -2,15 +2,13 @@
 
 #include "app/ui/appearance_context.h"
 #include "app/ui/attachment_thumbnail.h"
+#include "app/ui/background_task.h"
 #include "app/ui/icons.h"
 #include "app/ui/image_cache.h"
 #include "app/ui/ui_scale.h"
 
-#include <QFuture>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QtConcurrent>
 
 namespace corvel {
 
