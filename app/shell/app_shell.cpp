@@ -1,9 +1,11 @@
 #include "app/shell/app_shell.h"
 
+#include "app/pages/profile_avatar.h"
 #include "app/pages/setup_page.h"
 #include "app/shell/avatar_picker.h"
 #include "app/shell/chat_actions.h"
 #include "app/shell/chat_pipeline.h"
+#include "app/shell/file_actions.h"
 #include "app/shell/layout_rules.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/project_dialog.h"
@@ -13,6 +15,7 @@
 #include "app/shell/shell_layout.h"
 #include "app/ui/back_region.h"
 #include "app/ui/brand_views.h"
+#include "app/ui/image_cache.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/ui_scale.h"
 
@@ -42,8 +45,33 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     m_controller = new ShellController(std::move(store), std::move(workspace), std::move(languages),
                                        std::move(onChanged), std::move(ui), this);
 
+    FileActions::Options files;
+    files.dialogs = m_services.fileDialogs;
+    files.launcher = m_services.launcher;
+    files.dialogParent = this;
+    if (m_services.fileDialogs) {
+        files.pickAvatar = [this, dialogs = m_services.fileDialogs] {
+            return pickAvatar(*dialogs, this);
+        };
+    }
+    // The document page stands over the whole window until it is closed.
+    files.showDocument = [this](DocumentPageProps props) -> QCoro::Task<> {
+        QPointer<ShellLayout> layout = m_layout;
+        if (layout)
+            co_await layout->showDocument(std::move(props));
+    };
+    files.clearDecodedImages = [] {
+        ImageCache::clear();
+        clearAvatarCache();
+    };
+    m_files = std::make_unique<FileActions>(*m_controller, std::move(files));
+
     ChatPipeline::Options chat;
     chat.research = m_services.research;
+    // The composer's attachment sheet imports into the library and attaches what it imported.
+    chat.importAttachment = [actions = m_files.get()](bool imagesOnly) {
+        return actions->import(imagesOnly, true);
+    };
     m_pipeline = std::make_unique<ChatPipeline>(*m_controller, std::move(chat));
 
     ModelManager::Options model;
@@ -79,6 +107,7 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     layout.models = m_models.get();
     layout.pipeline = m_pipeline.get();
     layout.chatActions = m_chatActions.get();
+    layout.files = m_files.get();
     layout.message = [bar = QPointer<MessageBar>(m_messageBar)](const QString &m) {
         if (bar)
             bar->showMessage(m);

@@ -25,6 +25,7 @@ namespace corvel {
 class BackRegion;
 class ChatActions;
 class ChatPipeline;
+class FileActions;
 class MessageBar;
 class ModelManager;
 class SetupFlow;
@@ -67,6 +68,8 @@ public:
     ShellLayout *layout() const { return m_layout; }
     // The page of the place shown.
     QWidget *currentPage() const;
+    // The library's file actions and the data, profile and preference actions.
+    FileActions *files() const { return m_files.get(); }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
@@ -89,7 +92,9 @@ private:
     QStackedLayout *m_screens = nullptr;
     QPointer<SetupFlow> m_setup;
     QPointer<SetupPage> m_setupPage;
-    // Declared last, so they go before the controller they hold.
+    // Declared last, so they go before the controller they hold; the pipeline imports
+    // attachments through the file actions, so it goes first.
+    std::unique_ptr<FileActions> m_files;
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
     std::unique_ptr<ChatActions> m_chatActions;

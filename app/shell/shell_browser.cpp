@@ -10,6 +10,14 @@ ShellBrowser::ShellBrowser(ShellController &controller, QObject *parent)
     m_retry.setSingleShot(true);
     m_retry.setInterval(kBrowserFlushRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &ShellBrowser::flushBrowser);
+    // Emptied browser data (the local data was deleted): both tab sets start afresh and a
+    // save still waiting for its turn has nothing left to store.
+    connect(&controller, &ShellController::browserReset, this, [this] {
+        cancelFlush();
+        m_desktopSession.reset();
+        m_phoneSession.reset();
+        emit dataChanged();
+    });
 }
 
 ShellBrowser::~ShellBrowser()

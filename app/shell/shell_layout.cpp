@@ -5,11 +5,17 @@
 #include "app/pages/chat_list_page.h"
 #include "app/pages/chat_page.h"
 #include "app/pages/home_page.h"
+#include "app/pages/library_page.h"
 #include "app/pages/more_page.h"
 #include "app/pages/profile_page.h"
+#include "app/pages/project_list_page.h"
+#include "app/pages/project_page.h"
 #include "app/pages/settings_page.h"
+#include "app/shell/chat_actions.h"
 #include "app/shell/chat_props.h"
+#include "app/shell/file_actions.h"
 #include "app/shell/layout_props.h"
+#include "app/shell/library_props.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/page_props.h"
 #include "app/shell/shell_browser.h"
@@ -25,6 +31,7 @@
 #include "app/ui/ui_scale.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
@@ -39,31 +46,6 @@ namespace corvel {
 namespace {
 
 const QString kSettingFailed = QStringLiteral("Не удалось сохранить настройку.");
-const QString kProfileFailed = QStringLiteral("Не удалось сохранить профиль.");
-
-// A section whose page is not part of this window yet shows its heading.
-class SectionPage : public QWidget
-{
-public:
-    explicit SectionPage(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        m_frame = new PageFrame(this);
-        m_frame->setBody(new QWidget);
-    }
-
-    void setTitle(const QString &source) { m_frame->setProps({{source}, {}}); }
-    void setHeaderActions(const QList<QWidget *> &actions) { m_frame->setActions(actions); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        m_frame->setGeometry(rect());
-    }
-
-private:
-    PageFrame *m_frame;
-};
 
 bool takesHeaderButtons(PageKind kind)
 {
@@ -291,6 +273,8 @@ ChatSideBindings ShellLayout::chatBindings()
     bind.models = m_services.models;
     bind.message = m_services.message;
     bind.openSource = [this](const QString &address) { openSource(address); };
+    if (FileActions *files = m_services.files)
+        bind.preview = [files](const LibraryFile &file) { files->preview(file); };
     // The full-screen browser belongs to the phone layout.
     if (!m_desktop)
         bind.phoneBrowser = [this] { openPhoneBrowser(); };
@@ -322,8 +306,16 @@ void ShellLayout::refreshPage(const LayoutState &state)
         case PageKind::chat:
             current = new ChatPage;
             break;
-        case PageKind::settings:
-            current = new SettingsPage;
+        case PageKind::files:
+        case PageKind::images:
+            // Each its own page, so switching between the two starts the page afresh.
+            current = new LibraryPage;
+            break;
+        case PageKind::projectList:
+            current = new ProjectListPage;
+            break;
+        case PageKind::project:
+            current = new ProjectPage;
             break;
         case PageKind::profile:
             current = new ProfilePage;
@@ -331,10 +323,11 @@ void ShellLayout::refreshPage(const LayoutState &state)
         case PageKind::more:
             current = new MorePage;
             break;
-        default:
-            current = new SectionPage;
+        case PageKind::settings:
+            current = new SettingsPage;
             break;
         }
+        m_buttons = nullptr;
         if (takesHeaderButtons(kind)) {
             m_buttons = new BrowserButtons;
             if (auto *home = qobject_cast<HomePage *>(current))
@@ -343,8 +336,6 @@ void ShellLayout::refreshPage(const LayoutState &state)
                 list->setHeaderActions({m_buttons});
             else if (auto *chat = qobject_cast<ChatPage *>(current))
                 chat->setHeaderActions({m_buttons});
-        } else {
-            m_buttons = nullptr;
         }
         m_area->setPage(current);
     }
@@ -361,65 +352,9 @@ void ShellLayout::refreshPage(const LayoutState &state)
         m_buttons->setVisible(m_areaPlan.headerButtons);
     }
 
+    FileActions *files = m_services.files;
+    ChatActions *actions = m_services.chatActions;
     switch (kind) {
-    case PageKind::settings: {
-        SettingsCallbacks callbacks;
-        callbacks.onBack = [this] { m_controller.back(); };
-        callbacks.onZoom = [this](int zoom) { m_controller.setZoom(zoom); };
-        callbacks.onProvider = [this](SearchProvider p) { m_services.browser->searchWith(p); };
-        callbacks.onDesktop = [this](const Workspace &candidate) { desktopPreferences(candidate); };
-        callbacks.onLargeText = [this](bool on) {
-            m_controller.perform(
-                [this, on]() -> QCoro::Task<> {
-                    Workspace::Changes changes;
-                    changes.largeText = on;
-                    co_await m_controller.save(m_controller.workspace().copyWith(changes));
-                },
-                kSettingFailed);
-        };
-        static_cast<SettingsPage *>(current)->setProps(makeSettingsPageProps(
-            workspace, m_controller.languages(), m_controller.store().root(),
-            modelPicker(m_services.models), state.busy, callbacks, HostTraits::current(),
-            [](const QString &code) { return LanguagePack::download(code); }));
-        break;
-    }
-    case PageKind::profile: {
-        ProfileCallbacks callbacks;
-        callbacks.onRemoveAvatar = [this] {
-            m_controller.perform(
-                [this]() -> QCoro::Task<> {
-                    Workspace::Changes changes;
-                    changes.clearAvatar = true;
-                    co_await m_controller.save(m_controller.workspace().copyWith(changes));
-                },
-                kProfileFailed);
-        };
-        callbacks.onEditName = [this] {
-            [](QPointer<ShellLayout> self, ShellController *controller) -> QCoro::Task<> {
-                const QString title = QStringLiteral("Имя в локальном профиле");
-                const QString initial = controller->workspace().name;
-                const std::optional<QString> name = co_await controller->askText(title, initial);
-                if (!self || !name)
-                    co_return;
-                const QString value = *name;
-                controller->perform(
-                    [controller, value]() -> QCoro::Task<> {
-                        Workspace::Changes changes;
-                        changes.name = value;
-                        co_await controller->save(controller->workspace().copyWith(changes));
-                    },
-                    kProfileFailed);
-            }(this, &m_controller);
-        };
-        callbacks.onSettings = [this] { m_controller.select(Destination::settings); };
-        callbacks.onProjects = [this] { m_controller.select(Destination::projects); };
-        static_cast<ProfilePage *>(current)->setProps(makeProfilePageProps(workspace, callbacks));
-        break;
-    }
-    case PageKind::more:
-        static_cast<MorePage *>(current)->setProps(
-            makeMorePageProps([this](Destination d) { m_controller.select(d); }));
-        break;
     case PageKind::home:
         static_cast<HomePage *>(current)->setProps(makeHomePageProps(m_controller, chatBindings()));
         break;
@@ -430,9 +365,86 @@ void ShellLayout::refreshPage(const LayoutState &state)
     case PageKind::chat:
         static_cast<ChatPage *>(current)->setProps(makeChatPageProps(m_controller, chatBindings()));
         break;
-    default:
-        static_cast<SectionPage *>(current)->setTitle(destinationLabel(state.destination));
+    case PageKind::files:
+    case PageKind::images: {
+        LibraryCallbacks callbacks;
+        if (files) {
+            callbacks.import = [files](bool images) { files->import(images); };
+            callbacks.preview = [files](const LibraryFile &file) { files->preview(file); };
+            callbacks.deleteFile = [files](const LibraryFile &file) { files->deleteFile(file); };
+        }
+        callbacks.back = [this] { m_controller.back(); };
+        static_cast<LibraryPage *>(current)->setProps(makeLibraryProps(
+            workspace, m_controller.store(), kind == PageKind::images, state.busy, callbacks));
         break;
+    }
+    case PageKind::projectList: {
+        ProjectListCallbacks callbacks;
+        callbacks.open = [this](const Project &project) { m_controller.openProject(project.id); };
+        if (actions)
+            callbacks.create = [actions] { actions->editProject(); };
+        static_cast<ProjectListPage *>(current)->setProps(
+            makeProjectListProps(workspace, callbacks));
+        break;
+    }
+    case PageKind::project: {
+        ProjectCallbacks callbacks;
+        callbacks.back = [this] { m_controller.back(); };
+        callbacks.newChat = [this] { m_controller.startChat(); };
+        callbacks.openChat = [this](const Chat &chat) { m_controller.openChat(chat); };
+        if (actions) {
+            callbacks.edit = [actions](const Project &project) { actions->editProject(project); };
+            callbacks.remove = [actions](const Project &project) {
+                actions->removeProject(project);
+            };
+        }
+        if (const Project *project = m_controller.project()) {
+            static_cast<ProjectPage *>(current)->setProps(
+                makeProjectProps(workspace, *project, callbacks));
+        }
+        break;
+    }
+    case PageKind::profile: {
+        ProfileCallbacks callbacks;
+        if (files) {
+            callbacks.onPickAvatar = [files] { files->profileAvatar(); };
+            callbacks.onRemoveAvatar = [files] { files->removeAvatar(); };
+            callbacks.onEditName = [files] { files->editName(); };
+        }
+        callbacks.onSettings = [this] { m_controller.select(Destination::settings); };
+        callbacks.onProjects = [this] { m_controller.select(Destination::projects); };
+        static_cast<ProfilePage *>(current)->setProps(makeProfilePageProps(workspace, callbacks));
+        break;
+    }
+    case PageKind::more:
+        static_cast<MorePage *>(current)->setProps(
+            makeMorePageProps([this](Destination d) { m_controller.select(d); }));
+        break;
+    case PageKind::settings: {
+        SettingsCallbacks callbacks;
+        callbacks.onBack = [this] { m_controller.back(); };
+        callbacks.onZoom = [this](int zoom) { m_controller.setZoom(zoom); };
+        callbacks.onProvider = [this](SearchProvider p) { m_services.browser->searchWith(p); };
+        if (files) {
+            callbacks.onPreferences = [files](const Workspace &candidate) {
+                files->changePreferences(candidate);
+            };
+            callbacks.onDesktop = [files](const Workspace &candidate) {
+                files->desktopPreferences(candidate);
+            };
+            callbacks.onLargeText = [files](bool on) { files->setLargeText(on); };
+            callbacks.onChangeLocation = [files] { files->changeLocation(); };
+            callbacks.onShowLocation = [files] { files->showLocation(); };
+            callbacks.onClearCache = [files] { files->clearCache(); };
+            callbacks.onClearHistory = [files] { files->clearHistory(); };
+            callbacks.onReset = [files] { files->reset(); };
+        }
+        static_cast<SettingsPage *>(current)->setProps(makeSettingsPageProps(
+            workspace, m_controller.languages(), m_controller.store().root(),
+            modelPicker(m_services.models), state.busy, callbacks, HostTraits::current(),
+            [](const QString &code) { return LanguagePack::download(code); }));
+        break;
+    }
     }
 
     // The page plays in whenever the place in the shell changes.
@@ -454,8 +466,17 @@ void ShellLayout::place()
         return;
     const QRect all = rect();
     const Qt::LayoutDirection direction = layoutDirection();
-    if (m_route)
-        m_route->setGeometry(all);
+    // The full-screen browser and the document page stand over everything.
+    const auto raiseOverlays = [this, &all] {
+        if (m_route) {
+            m_route->setGeometry(all);
+            m_route->raise();
+        }
+        if (m_document) {
+            m_document->setGeometry(all);
+            m_document->raise();
+        }
+    };
     if (!m_desktop) {
         int bottom = 0;
         if (m_bottom->isVisibleTo(this)) {
@@ -463,8 +484,7 @@ void ShellLayout::place()
             m_bottom->setGeometry(0, all.height() - bottom, all.width(), bottom);
         }
         m_area->setGeometry(0, 0, all.width(), all.height() - bottom);
-        if (m_route)
-            m_route->raise();
+        raiseOverlays();
         return;
     }
     const int bar = m_navigation->sizeHint().height();
@@ -499,8 +519,7 @@ void ShellLayout::place()
             visual(QRect(all.width() - width, body.top(), width, body.height())));
         m_tabsRail->raise();
     }
-    if (m_route)
-        m_route->raise();
+    raiseOverlays();
 }
 
 void ShellLayout::resizeEvent(QResizeEvent *event)
@@ -600,18 +619,28 @@ void ShellLayout::openPhoneBrowser(std::optional<QString> initial)
 
 void ShellLayout::desktopPreferences(const Workspace &candidate)
 {
-    m_controller.perform(
-        [this, candidate]() -> QCoro::Task<> {
-            Workspace::Changes changes;
-            if (candidate.chatPaneMode)
-                changes.chatPaneMode = candidate.chatPaneMode;
-            changes.chatWithBrowserPane = candidate.chatWithBrowserPane;
-            changes.tabsPaneMode = candidate.tabsPaneMode;
-            changes.navigationAtBottom = candidate.navigationAtBottom;
-            changes.sidebarTips = candidate.sidebarTips;
-            co_await m_controller.save(m_controller.workspace().copyWith(changes));
-        },
-        kSettingFailed);
+    if (m_services.files)
+        m_services.files->desktopPreferences(candidate);
+}
+
+QCoro::Task<> ShellLayout::showDocument(DocumentPageProps props)
+{
+    QPointer<ShellLayout> self(this);
+    if (m_document)
+        m_document->deleteLater();
+    QPointer<DocumentPage> page = new DocumentPage(std::move(props), this);
+    m_document = page;
+    page->setGeometry(rect());
+    page->show();
+    page->raise();
+    page->setFocus(Qt::OtherFocusReason);
+    co_await qCoro(page.data(), &DocumentPage::closed);
+    if (!self || !page)
+        co_return;
+    page->hide();
+    page->deleteLater();
+    // The keyboard goes back to the window.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void ShellLayout::dragRail(double dx)

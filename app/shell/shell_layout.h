@@ -11,6 +11,7 @@
 // rail grip and the divider move only the rail and the panes until they end; then the width
 // or share is stored once.
 
+#include "app/documents/document_page.h"
 #include "app/shell/layout_rules.h"
 #include "app/ui/browser_buttons.h"
 
@@ -30,6 +31,7 @@ class ChatPipeline;
 struct ChatSideBindings;
 class DesktopNavigation;
 class DesktopRail;
+class FileActions;
 class ModelManager;
 class PaneGrip;
 class PhoneBrowser;
@@ -75,6 +77,7 @@ public:
         ModelManager *models = nullptr;
         ChatPipeline *pipeline = nullptr;
         ChatActions *chatActions = nullptr;
+        FileActions *files = nullptr;
         // The message bar, for a page's own short notes.
         std::function<void(const QString &message)> message;
         // The platform or the workspace asks for no animations.
@@ -108,6 +111,9 @@ public:
     void openPhoneBrowser(std::optional<QString> initial = std::nullopt);
     // Stores the rail and navigation preferences taken from `candidate`.
     void desktopPreferences(const Workspace &candidate);
+    // Shows the document page over the whole window; completes when it is closed.
+    QCoro::Task<> showDocument(DocumentPageProps props);
+    DocumentPage *documentPage() const { return m_document; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -140,6 +146,7 @@ private:
     WorkspaceArea *m_area;
     BottomSections *m_bottom;
     QPointer<PhoneBrowserRoute> m_route;
+    QPointer<DocumentPage> m_document;
     QPointer<BrowserButtons> m_buttons;
     DesktopBodyPlan m_bodyPlan;
     WorkAreaPlan m_areaPlan;
