@@ -103,6 +103,17 @@ QPainterPath iconPath(const QString &base)
         p.lineTo(5.5, 20);
         p.quadTo(3.5, 20, 3.5, 18);
         p.lineTo(3.5, 17);
+    } else if (base == QLatin1String("star")) {
+        for (int i = 0; i < 10; ++i) {
+            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            const double r = (i % 2 == 0) ? 9.2 : 4.0;
+            const QPointF pt(12 + r * std::cos(a), 12.8 + r * std::sin(a));
+            if (i == 0)
+                p.moveTo(pt);
+            else
+                p.lineTo(pt);
+        }
+        p.closeSubpath();
     }
     return p;
 }
