@@ -149,5 +149,33 @@ TEST_F(ShellBrowserTest, APendingRetryGoesWithTheShell)
     EXPECT_TRUE(stored().is_null());
 }
 
+TEST_F(ShellBrowserTest, EmptiedDataStartsBothTabSetsAfreshAndDropsAWaitingSave)
+{
+    for (BrowserSession *session : {browser->desktopSession(), browser->phoneSession()}) {
+        BrowserTabSet set = session->tabSet();
+        set.tabs.append(BrowserTabEntry{
+            1, BrowserVisit{QStringLiteral("https://a.example/"), QStringLiteral("a.example")}});
+        set.nextId = 2;
+        set.active = 1;
+        session->update(set);
+        ASSERT_EQ(session->tabs().size(), 2);
+    }
+    QObject release;
+    holdBusy(&release);
+    browser->updateBrowser(visited(QStringLiteral("g.example")));
+    ASSERT_TRUE(browser->flushPending());
+    shell->resetBrowser();
+    EXPECT_FALSE(browser->flushPending());
+    for (BrowserSession *session : {browser->desktopSession(), browser->phoneSession()}) {
+        EXPECT_EQ(session->tabs().size(), 1);
+        EXPECT_FALSE(session->tabs().first().visit);
+    }
+    EXPECT_EQ(shell->browserData(), BrowserData::empty());
+    release.setObjectName(QStringLiteral("go"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->busy(); }, 10000));
+    QTest::qWait(2 * kBrowserFlushRetryMs);
+    EXPECT_TRUE(stored().is_null());
+}
+
 } // namespace
 } // namespace corvel
