@@ -156,6 +156,8 @@ ShellLayout::ShellLayout(Services services, QWidget *parent)
         if (focus && page && page->isAncestorOf(focus))
             setFocus(Qt::OtherFocusReason);
     });
+    // A zoom change moves the breakpoint and the rails' room with it.
+    connect(UiScale::notifier(), &ZoomNotifier::changed, this, &ShellLayout::refresh);
     setFocusPolicy(Qt::NoFocus);
     refresh();
 }

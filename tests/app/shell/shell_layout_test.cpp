@@ -137,6 +137,20 @@ TEST_F(ShellLayoutTest, TheDesktopLayoutStartsAt740LogicalPixelsAtEveryZoom)
     }
 }
 
+TEST_F(ShellLayoutTest, AZoomChangeMovesTheBreakpoint)
+{
+    shell->resize(800, 800);
+    QApplication::processEvents();
+    ASSERT_TRUE(layout()->isDesktop());
+    UiScale::setZoom(120);
+    // 800 real pixels are 667 logical ones now.
+    EXPECT_FALSE(layout()->isDesktop());
+    EXPECT_TRUE(layout()->bottomSections()->isVisible());
+    UiScale::setZoom(100);
+    EXPECT_TRUE(layout()->isDesktop());
+    EXPECT_EQ(layout()->chatRail()->width(), 232);
+}
+
 TEST_F(ShellLayoutTest, RailsTakeTheirWidthsFromTheWindow)
 {
     Workspace::Changes changes;
