@@ -555,6 +555,13 @@ void DesktopRail::setProps(DesktopRailProps props)
     m_add->setTips(d.tips);
     m_model->setTips(d.tips);
     m_model->setItems(d.items);
+    // The active entry is the selected one for accessibility; the rows paint it themselves.
+    QItemSelection active;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (d.items[row].active)
+            active.select(m_model->index(row), m_model->index(row));
+    }
+    m_list->selectionModel()->select(active, QItemSelectionModel::ClearAndSelect);
     const bool animate = m_initialised && d.animate;
     m_initialised = true;
     sync(animate);

@@ -116,6 +116,8 @@ TEST_F(DesktopRailTest, ClosedIconsHaveToolTipsOnlyWhenAsked)
               QStringLiteral("Чат 1"));
     EXPECT_TRUE(rail->model()->index(1).data(DesktopRailModel::ActiveRole).toBool());
     EXPECT_FALSE(rail->model()->index(0).data(DesktopRailModel::ActiveRole).toBool());
+    EXPECT_EQ(rail->list()->selectionModel()->selectedIndexes(),
+              QModelIndexList{rail->model()->index(1)});
 }
 
 TEST_F(DesktopRailTest, HoverOpensTheRailOverTimeAndLeavingClosesIt)
