@@ -42,6 +42,8 @@ std::unique_ptr<TamsoSession> makeFastSession(const TamsoWeights &model, TamsoKe
 // The fast kernels this machine can run, scalar first.
 std::vector<TamsoKernel> supportedKernels();
 TamsoKernel bestKernel();
+// "scalar", "avx2", "avx512", "reference" or "automatic".
+const char *kernelName(TamsoKernel kernel);
 
 // Threads worth using for a model of this size on this machine.
 int defaultThreads(const TamsoWeights &model);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace corvel::tamso {
 
@@ -15,36 +19,59 @@ inline void pause()
 #endif
 }
 
-// Spins briefly before sleeping: between the matrix products of one token the wait is a few
-// microseconds, far less than a sleep and wake-up would cost.
-template <typename Ready> void spinThenWait(const std::atomic<int> &value, Ready ready)
+#if defined(__linux__)
+// The processor cores this process may run on, in ascending order.
+std::vector<int> allowedCpus()
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0;; ++i) {
-        if (ready())
-            return;
-        // After a short pure spin, give the core to whoever the system would run instead:
-        // on a busy machine that is often the very thread being waited for.
-        if (i < 256)
-            pause();
-        else
-            std::this_thread::yield();
-        if ((i & 15) == 15 &&
-            std::chrono::steady_clock::now() - start > std::chrono::microseconds(50))
-            break;
-    }
-    for (;;) {
-        const int old = value.load(std::memory_order_acquire);
-        if (ready())
-            return;
-        value.wait(old, std::memory_order_acquire);
-    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set))
+            cpus.push_back(c);
+    return cpus;
 }
+
+void pinTo(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    // Best effort: where the system refuses, the thread simply stays free to move.
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+#endif
+
+// How long a waiting thread spins before it sleeps. Within one token the team meets every
+// few microseconds, far less than a sleep and wake-up cost; between replies it sleeps.
+constexpr auto pinnedSpin = std::chrono::microseconds(200);
+// Threads that may share a core give it up almost at once.
+constexpr auto sharedSpin = std::chrono::microseconds(5);
+
+constexpr std::uint32_t stageBits = 6;
 
 } // namespace
 
-WorkerTeam::WorkerTeam(int threads) : m_shares(new Share[std::size_t(std::max(1, threads))])
+WorkerTeam::WorkerTeam(int threads)
+    : m_shares(new Share[std::size_t(maxStages) * std::size_t(std::max(1, threads))]),
+      m_finished(new Counter[maxStages])
 {
+    threads = std::max(1, threads);
+#if defined(__linux__)
+    const std::vector<int> cpus = allowedCpus();
+    if (threads > 1 && int(cpus.size()) >= threads) {
+        // Start from the caller's core, so that teams of processes started side by side
+        // spread over the machine instead of all taking its first cores.
+        const int here = sched_getcpu();
+        const auto at = std::find(cpus.begin(), cpus.end(), here);
+        const std::size_t first = at == cpus.end() ? 0 : std::size_t(at - cpus.begin());
+        for (int i = 0; i < threads; ++i)
+            m_cpus.push_back(cpus[(first + std::size_t(i)) % cpus.size()]);
+        m_pinned = true;
+    }
+#endif
     for (int i = 1; i < threads; ++i)
         m_threads.emplace_back([this, i] { loop(i); });
 }
@@ -52,76 +79,187 @@ WorkerTeam::WorkerTeam(int threads) : m_shares(new Share[std::size_t(std::max(1,
 WorkerTeam::~WorkerTeam()
 {
     m_quit.store(true, std::memory_order_release);
-    m_epoch.fetch_add(1, std::memory_order_acq_rel);
-    m_epoch.notify_all();
+    publish(m_current.load(std::memory_order_relaxed));
     for (std::thread &t : m_threads)
         t.join();
+#if defined(__linux__)
+    if (m_callerPinned && m_caller == std::this_thread::get_id() && !m_callerMask.empty())
+        pthread_setaffinity_np(pthread_self(), m_callerMask.size(),
+                               reinterpret_cast<const cpu_set_t *>(m_callerMask.data()));
+#endif
 }
 
-void WorkerTeam::take(std::uint32_t epoch, int worker)
+void WorkerTeam::pinCaller()
+{
+#if defined(__linux__)
+    if (!m_pinned || m_callerPinned)
+        return;
+    m_callerPinned = true;
+    m_caller = std::this_thread::get_id();
+    m_callerMask.resize(sizeof(cpu_set_t));
+    if (pthread_getaffinity_np(pthread_self(), m_callerMask.size(),
+                               reinterpret_cast<cpu_set_t *>(m_callerMask.data())) != 0)
+        m_callerMask.clear();
+    else
+        pinTo(m_cpus[0]);
+#endif
+}
+
+void WorkerTeam::publish(std::uint32_t current)
+{
+    m_current.store(current, std::memory_order_release);
+    m_wake.fetch_add(1, std::memory_order_release);
+    m_wake.notify_all();
+}
+
+std::uint32_t WorkerTeam::awaitChange(std::uint32_t seen) const
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = m_pinned ? pinnedSpin : sharedSpin;
+    for (int i = 1;; ++i) {
+        const std::uint32_t now = m_current.load(std::memory_order_acquire);
+        if (now != seen || m_quit.load(std::memory_order_acquire))
+            return now;
+        pause();
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > budget)
+            break;
+    }
+    for (;;) {
+        const std::uint32_t wake = m_wake.load(std::memory_order_acquire);
+        const std::uint32_t now = m_current.load(std::memory_order_acquire);
+        // A thread that starts only after the team is told to quit must not sleep.
+        if (now != seen || m_quit.load(std::memory_order_acquire))
+            return now;
+        m_wake.wait(wake, std::memory_order_acquire);
+    }
+}
+
+void WorkerTeam::take(std::uint32_t tag, int worker)
 {
     const int n = size();
+    const auto stage = int(tag & ((1u << stageBits) - 1));
+    if (stage >= maxStages)
+        return;
+    Share *row = m_shares.get() + std::size_t(stage) * std::size_t(n);
     for (int k = 0; k < n; ++k) {
-        Share &share = m_shares[std::size_t((worker + k) % n)];
+        Share &share = row[(worker + k) % n];
         std::uint64_t claim = share.claim.load(std::memory_order_acquire);
         for (;;) {
             const auto next = int(claim & 0xFFFF), end = int((claim >> 16) & 0xFFFF);
-            if (std::uint32_t(claim >> 32) != epoch || next >= end)
+            if (std::uint32_t(claim >> 32) != tag || next >= end)
                 break;
             if (!share.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
                                                    std::memory_order_acquire))
                 continue;
-            // The run cannot end while this item is unfinished, so its work and the share's
-            // count are still current; once it is marked done, neither may be read again.
-            (*m_work)(next, next + 1, worker);
+            // The stage cannot end while this item is unfinished, so the work, the share's
+            // count and the number of stages are still those of this run; once the item is
+            // marked done, none of them may be read again.
+            (*m_work)(stage, next, next + 1, worker);
             const int count = share.count;
             if (share.done.fetch_add(1, std::memory_order_acq_rel) + 1 == count &&
-                m_finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n)
-                m_finished.notify_one();
+                m_finished[stage].value.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
+                const bool last = stage + 1 == m_stages;
+                publish(last ? (tag & ~((1u << stageBits) - 1)) | idle : tag + 1);
+                return;
+            }
             claim = share.claim.load(std::memory_order_acquire);
         }
     }
 }
 
-void WorkerTeam::run(int items, const Work &work)
+void WorkerTeam::run(std::span<const int> items, const Work &work)
 {
-    if (items <= 0)
-        return;
-    if (m_threads.empty() || items == 1) {
-        for (int i = 0; i < items; ++i)
-            work(i, i + 1, 0);
+    // Stages too large for one claim word are run as several stages of at most maxItems,
+    // runs of more than maxStages stages as several runs, and empty stages not at all.
+    bool plain = items.size() <= std::size_t(maxStages);
+    for (int count : items)
+        plain = plain && count >= 1 && count <= maxItems;
+    if (!plain) {
+        struct Piece
+        {
+            int stage, first, count;
+        };
+        std::vector<Piece> pieces;
+        for (std::size_t s = 0; s < items.size(); ++s)
+            for (int first = 0; first < items[s]; first += maxItems)
+                pieces.push_back({int(s), first, std::min(maxItems, items[s] - first)});
+        for (std::size_t p = 0; p < pieces.size(); p += maxStages) {
+            const std::size_t n = std::min<std::size_t>(maxStages, pieces.size() - p);
+            std::vector<int> counts;
+            for (std::size_t k = 0; k < n; ++k)
+                counts.push_back(pieces[p + k].count);
+            runStages(counts, [&](int stage, int begin, int end, int worker) {
+                const Piece &piece = pieces[p + std::size_t(stage)];
+                work(piece.stage, piece.first + begin, piece.first + end, worker);
+            });
+        }
         return;
     }
+    runStages(items, work);
+}
+
+void WorkerTeam::runStages(std::span<const int> items, const Work &work)
+{
+    const int stages = int(items.size());
+    if (m_threads.empty()) {
+        for (int s = 0; s < stages; ++s)
+            work(s, 0, items[std::size_t(s)], 0);
+        return;
+    }
+    pinCaller();
     const int n = size();
-    const auto epoch = std::uint32_t(m_epoch.load(std::memory_order_relaxed) + 1);
-    m_work = &work;
-    int empty = 0;
-    for (int w = 0; w < n; ++w) {
-        const int begin = int(long(items) * w / n), end = int(long(items) * (w + 1) / n);
-        Share &share = m_shares[std::size_t(w)];
-        share.count = end - begin;
-        share.done.store(0, std::memory_order_relaxed);
-        empty += begin == end;
-        share.claim.store(std::uint64_t(epoch) << 32 | std::uint64_t(end) << 16 |
-                              std::uint64_t(begin),
-                          std::memory_order_release);
+    m_run = (m_run + 1) & ((1u << (32 - stageBits)) - 1);
+    const std::uint32_t base = m_run << stageBits;
+    for (int s = 0; s < stages; ++s) {
+        const int count = items[std::size_t(s)];
+        Share *row = m_shares.get() + std::size_t(s) * std::size_t(n);
+        int empty = 0;
+        for (int w = 0; w < n; ++w) {
+            const int begin = int(long(count) * w / n), end = int(long(count) * (w + 1) / n);
+            Share &share = row[w];
+            share.count = end - begin;
+            share.done.store(0, std::memory_order_relaxed);
+            empty += begin == end;
+            share.claim.store(std::uint64_t(base | std::uint32_t(s)) << 32 |
+                                  std::uint64_t(end) << 16 | std::uint64_t(begin),
+                              std::memory_order_relaxed);
+        }
+        m_finished[s].value.store(empty, std::memory_order_relaxed);
     }
-    m_finished.store(empty, std::memory_order_release);
-    m_epoch.store(int(epoch), std::memory_order_release);
-    m_epoch.notify_all();
-    take(epoch, 0);
-    spinThenWait(m_finished, [&] { return m_finished.load(std::memory_order_acquire) == n; });
+    m_stages = stages;
+    m_work = &work;
+    publish(base);
+    const std::uint32_t done = base | idle;
+    std::uint32_t seen = base;
+    for (;;) {
+        take(seen, 0);
+        seen = awaitChange(seen);
+        if (seen == done)
+            return;
+    }
+}
+
+void WorkerTeam::run(int items, const std::function<void(int begin, int end, int worker)> &work)
+{
+    const int one[1] = {items};
+    run(one, [&](int, int begin, int end, int worker) { work(begin, end, worker); });
 }
 
 void WorkerTeam::loop(int worker)
 {
-    int seen = 0;
+#if defined(__linux__)
+    if (m_pinned)
+        pinTo(m_cpus[std::size_t(worker)]);
+#endif
+    // The state the team starts in: a run published before this thread got here is taken up
+    // at once.
+    std::uint32_t seen = idle;
     for (;;) {
-        spinThenWait(m_epoch, [&] { return m_epoch.load(std::memory_order_acquire) != seen; });
-        seen = m_epoch.load(std::memory_order_acquire);
+        seen = awaitChange(seen);
         if (m_quit.load(std::memory_order_acquire))
             return;
-        take(std::uint32_t(seen), worker);
+        if ((seen & ((1u << stageBits) - 1)) != idle)
+            take(seen, worker);
     }
 }
 
