@@ -140,7 +140,6 @@ private:
         Buffer<double> q;
         Buffer<float> score;
         Buffer<double> e;
-        double z[tileTokens] = {};
     };
 
     // The normalised vector, stored as float32 and handed on as doubles.
@@ -248,16 +247,7 @@ private:
                 const int count = count0 + a;
                 k.exps(score, count, k.maxScore(score, count), s.e.data() + std::size_t(a) * S);
             }
-            // One ascending sum per token; the tokens' sums interleave.
-            for (int a = 0; a < n; ++a)
-                s.z[a] = 0.0;
-            for (int j = 0; j < count0; ++j)
-                for (int a = 0; a < n; ++a)
-                    s.z[a] += s.e[std::size_t(a) * S + j];
-            for (int a = 1; a < n; ++a)
-                for (int j = count0; j < count0 + a; ++j)
-                    s.z[a] += s.e[std::size_t(a) * S + j];
-            k.values(s.e.data(), S, n, count0, values, W, d, s.z,
+            k.values(s.e.data(), S, n, count0, values, W, d,
                      m_attention.data() + std::size_t(t) * W + h * d, W);
         }
     }
@@ -270,17 +260,18 @@ private:
         const int qkvStride = m_heads * m_headRows;
         float *keysT = m_keysT.data() + std::size_t(layer) * W * S;
         float *values = m_values.data() + std::size_t(layer) * m_context * W;
-        for (int r = r0; r < r1; ++r) {
-            const int h = r / m_headRows, i = r % m_headRows;
-            if (i < d || i >= 3 * d)
-                continue;
-            const float *in = m_qkv.data() + r;
-            if (i < 2 * d) {
-                float *key = keysT + std::size_t(h * d + i - d) * S + p0;
+        for (int h = r0 / m_headRows; h * m_headRows < r1; ++h) {
+            const int base = h * m_headRows;
+            // Rows base + d .. base + 2d hold the head's keys, the next d its values.
+            for (int c = std::max(0, r0 - base - d); c < std::min(d, r1 - base - d); ++c) {
+                const float *in = m_qkv.data() + base + d + c;
+                float *key = keysT + std::size_t(h * d + c) * S + p0;
                 for (int t = t0; t < t1; ++t)
                     key[t] = in[std::size_t(t) * qkvStride];
-            } else {
-                float *value = values + std::size_t(p0) * W + h * d + i - 2 * d;
+            }
+            for (int c = std::max(0, r0 - base - 2 * d); c < std::min(d, r1 - base - 2 * d); ++c) {
+                const float *in = m_qkv.data() + base + 2 * d + c;
+                float *value = values + std::size_t(p0) * W + h * d + c;
                 for (int t = t0; t < t1; ++t)
                     value[std::size_t(t) * W] = in[std::size_t(t) * qkvStride];
             }
@@ -349,10 +340,12 @@ private:
                        : m_norm.data();
             productItems(st, layer->feedForwardInput, x, T, m_u.data(), F, begin, end,
                          [&](int r0, int r1, int t0, int t1) {
-                             for (int t = t0; t < t1; ++t)
+                             for (int t = t0; t < t1; ++t) {
+                                 const float *u = m_u.data() + std::size_t(t) * F;
+                                 double *out = m_relu.data() + std::size_t(t) * F;
                                  for (int r = r0; r < r1; ++r)
-                                     m_relu[std::size_t(t) * F + r] =
-                                         double(relu(m_u[std::size_t(t) * F + r]));
+                                     out[r] = double(relu(u[r]));
+                             }
                          });
             break;
         }

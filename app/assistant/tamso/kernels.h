@@ -46,9 +46,10 @@ struct Kernels
     void (*roundedExp)(const double *x, int count, double *e);
     // Weighted values of tokens consecutive positions, token t seeing count0 + t of them:
     // out[t * outStride + c] = double(float((sum over j < count0 + t, ascending, of
-    // e[t * eStride + j] * values[j * width + c]) / z[t])), c < d.
+    // e[t * eStride + j] * values[j * width + c]) / z)), c < d, where z is the ascending
+    // sum of the same e[t * eStride + j].
     void (*values)(const double *e, int eStride, int tokens, int count0, const float *values,
-                   int width, int d, const double *z, double *out, int outStride);
+                   int width, int d, double *out, int outStride);
     // The largest of count scores, NaN as soon as one is NaN (the sign of a zero maximum is
     // unspecified: it only ever has other scores subtracted from it).
     float (*maxScore)(const float *score, int count);

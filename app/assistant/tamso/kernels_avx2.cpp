@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -17,6 +18,19 @@
 namespace corvel::tamso {
 
 namespace {
+
+// Columns ahead of the one being read that the kernels ask the caches for: one token reads
+// every weight once, from the shared cache or memory, and the processor's own prefetcher
+// keeps too few of the row groups' lines in flight.
+constexpr int prefetchAhead = 32;
+
+// A hint only: the address may lie past the matrix, and is never read, so it is formed as an
+// integer.
+inline void prefetchAheadOf(const float *column)
+{
+    __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(column) +
+                                                      prefetchAhead * packRows * sizeof(float)));
+}
 
 // One token times NG groups of 16 rows: NG * 4 accumulators of 4 doubles.
 template <int NG> CORVEL_AVX2 inline void linearToken(const LinearTask &t, int g)
@@ -34,6 +48,7 @@ template <int NG> CORVEL_AVX2 inline void linearToken(const LinearTask &t, int g
 #pragma GCC unroll 16
         for (int b = 0; b < NG; ++b) {
             const float *w = base + b * groupSize + std::size_t(j) * packRows;
+            prefetchAheadOf(w);
 #pragma GCC unroll 16
             for (int v = 0; v < 4; ++v)
                 acc[b][v] =
@@ -249,17 +264,23 @@ CORVEL_AVX2 void exps(const float *score, int count, float m, double *e)
         e[j] = double(float(std::exp(double(score[j]) - double(m))));
 }
 
-// NT tokens times NV vectors of 4 columns starting at column c0.
-template <int NT, int NV>
+// NT tokens times NV vectors of 4 columns starting at column c0. With WithZ the tile also
+// sums each token's weights into z (the broadcast weight added to a vector of its own, on
+// the adders, which the multiply-adds leave free); otherwise it takes z as given.
+template <int NT, int NV, bool WithZ>
 CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, const float *values,
-                                   int width, int c0, const double *z, double *out, int outStride)
+                                   int width, int c0, double *z, double *out, int outStride)
 {
     __m256d acc[NT][NV];
+    __m256d zacc[WithZ ? NT : 1];
 #pragma GCC unroll 16
-    for (int a = 0; a < NT; ++a)
+    for (int a = 0; a < NT; ++a) {
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
             acc[a][v] = _mm256_setzero_pd();
+        if constexpr (WithZ)
+            zacc[a] = _mm256_setzero_pd();
+    }
     const float *col = values + c0;
     for (int j = 0; j < count0; ++j) {
         const float *row = col + std::size_t(j) * width;
@@ -270,6 +291,8 @@ CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, con
 #pragma GCC unroll 16
         for (int a = 0; a < NT; ++a) {
             const __m256d ea = _mm256_broadcast_sd(e + std::size_t(a) * eStride + j);
+            if constexpr (WithZ)
+                zacc[a] = _mm256_add_pd(zacc[a], ea);
 #pragma GCC unroll 16
             for (int v = 0; v < NV; ++v)
                 acc[a][v] = _mm256_fmadd_pd(ea, vv[v], acc[a][v]);
@@ -278,14 +301,17 @@ CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, con
     // The positions that only the later tokens of the tile see.
 #pragma GCC unroll 16
     for (int i = 0; i + 1 < NT; ++i) {
-        const float *row = col + std::size_t(count0 + i) * width;
+        const int j = count0 + i;
+        const float *row = col + std::size_t(j) * width;
         __m256d vv[NV];
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
             vv[v] = _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v));
 #pragma GCC unroll 16
         for (int a = i + 1; a < NT; ++a) {
-            const __m256d ea = _mm256_broadcast_sd(e + std::size_t(a) * eStride + count0 + i);
+            const __m256d ea = _mm256_broadcast_sd(e + std::size_t(a) * eStride + j);
+            if constexpr (WithZ)
+                zacc[a] = _mm256_add_pd(zacc[a], ea);
 #pragma GCC unroll 16
             for (int v = 0; v < NV; ++v)
                 acc[a][v] = _mm256_fmadd_pd(ea, vv[v], acc[a][v]);
@@ -293,6 +319,8 @@ CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, con
     }
 #pragma GCC unroll 16
     for (int a = 0; a < NT; ++a) {
+        if constexpr (WithZ)
+            z[a] = _mm256_cvtsd_f64(zacc[a]);
         const __m256d za = _mm256_set1_pd(z[a]);
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
@@ -303,13 +331,27 @@ CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, con
 
 template <int NT>
 CORVEL_AVX2 inline void valuesTokens(const double *e, int eStride, int count0, const float *values,
-                                     int width, int d, const double *z, double *out, int outStride)
+                                     int width, int d, double *out, int outStride)
 {
+    double z[NT];
     int c0 = 0;
+    if (d >= 8) {
+        valuesTile<NT, 2, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        c0 = 8;
+    } else if (d >= 4) {
+        valuesTile<NT, 1, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        c0 = 4;
+    } else {
+        for (int a = 0; a < NT; ++a) {
+            z[a] = 0.0;
+            for (int j = 0; j < count0 + a; ++j)
+                z[a] += e[std::size_t(a) * eStride + j];
+        }
+    }
     for (; c0 + 8 <= d; c0 += 8)
-        valuesTile<NT, 2>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 2, false>(e, eStride, count0, values, width, c0, z, out, outStride);
     for (; c0 + 4 <= d; c0 += 4)
-        valuesTile<NT, 1>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 1, false>(e, eStride, count0, values, width, c0, z, out, outStride);
     for (int a = 0; a < NT; ++a) {
         const double *ea = e + std::size_t(a) * eStride;
         for (int c = c0; c < d; ++c) {
@@ -323,22 +365,22 @@ CORVEL_AVX2 inline void valuesTokens(const double *e, int eStride, int count0, c
 
 template <int... NT>
 CORVEL_AVX2 inline void valuesTokensOf(int n, const double *e, int eStride, int count0,
-                                       const float *values, int width, int d, const double *z,
-                                       double *out, int outStride,
-                                       std::integer_sequence<int, NT...>)
+                                       const float *values, int width, int d, double *out,
+                                       int outStride, std::integer_sequence<int, NT...>)
 {
-    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, z, out, outStride)
+    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, out, outStride)
                   : void()),
      ...);
 }
 
+// Tiles of 4 tokens: with two vectors of columns and the weights' sums, 12 accumulators.
 CORVEL_AVX2 void values(const double *e, int eStride, int tokens, int count0, const float *values,
-                        int width, int d, const double *z, double *out, int outStride)
+                        int width, int d, double *out, int outStride)
 {
-    for (int t = 0; t < tokens; t += 6)
-        valuesTokensOf(std::min(6, tokens - t), e + std::size_t(t) * eStride, eStride, count0 + t,
-                       values, width, d, z + t, out + std::size_t(t) * outStride, outStride,
-                       std::make_integer_sequence<int, 6>());
+    for (int t = 0; t < tokens; t += 4)
+        valuesTokensOf(std::min(4, tokens - t), e + std::size_t(t) * eStride, eStride, count0 + t,
+                       values, width, d, out + std::size_t(t) * outStride, outStride,
+                       std::make_integer_sequence<int, 4>());
 }
 
 CORVEL_AVX2 float maxScore(const float *score, int count)

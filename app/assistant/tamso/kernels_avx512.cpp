@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 // GCC 12's conversion and extraction intrinsics start from an undefined register, which its
@@ -21,8 +22,20 @@ namespace corvel::tamso {
 
 namespace {
 
-// One token times NG groups of 16 rows: NG * 2 accumulators of 8 doubles. Generation reads
-// every weight once per token, so this is about keeping enough rows in flight.
+// Columns ahead of the one being read that the kernels ask the caches for: one token reads
+// every weight once, from the shared cache or memory, and the processor's own prefetcher
+// keeps too few of the row groups' lines in flight.
+constexpr int prefetchAhead = 32;
+
+// A hint only: the address may lie past the matrix, and is never read, so it is formed as an
+// integer.
+inline void prefetchAheadOf(const float *column)
+{
+    __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(column) +
+                                                      prefetchAhead * packRows * sizeof(float)));
+}
+
+// One token times NG groups of 16 rows: NG * 2 accumulators of 8 doubles.
 template <int NG> CORVEL_AVX512 inline void linearToken(const LinearTask &t, int g)
 {
     const std::size_t groupSize = std::size_t(packRows) * t.cols;
@@ -36,6 +49,7 @@ template <int NG> CORVEL_AVX512 inline void linearToken(const LinearTask &t, int
 #pragma GCC unroll 16
         for (int b = 0; b < NG; ++b) {
             const float *w = base + b * groupSize + std::size_t(j) * packRows;
+            prefetchAheadOf(w);
             acc[b][0] = _mm512_fmadd_pd(xj, _mm512_cvtps_pd(_mm256_loadu_ps(w)), acc[b][0]);
             acc[b][1] = _mm512_fmadd_pd(xj, _mm512_cvtps_pd(_mm256_loadu_ps(w + 8)), acc[b][1]);
         }
@@ -58,8 +72,10 @@ template <int NG> CORVEL_AVX512 inline void linearToken(const LinearTask &t, int
 }
 
 // NT tokens times NG groups: NT * NG * 2 accumulators. Each converted weight vector feeds NT
-// tokens and each broadcast input 2 * NG vectors of rows.
-template <int NT, int NG> CORVEL_AVX512 inline void linearTile(const LinearTask &t, int g, int k)
+// tokens and each broadcast input 2 * NG vectors of rows. The first tile of a group's tokens
+// brings its weights in, and asks for them ahead.
+template <int NT, int NG, bool Prefetch = false>
+CORVEL_AVX512 inline void linearTile(const LinearTask &t, int g, int k)
 {
     const std::size_t groupSize = std::size_t(packRows) * t.cols;
     const float *base = t.packed + std::size_t(g) * groupSize;
@@ -75,6 +91,8 @@ template <int NT, int NG> CORVEL_AVX512 inline void linearTile(const LinearTask 
 #pragma GCC unroll 16
         for (int b = 0; b < NG; ++b) {
             const float *row = base + b * groupSize + std::size_t(j) * packRows;
+            if constexpr (Prefetch)
+                prefetchAheadOf(row);
             w[2 * b] = _mm512_cvtps_pd(_mm256_loadu_ps(row));
             w[2 * b + 1] = _mm512_cvtps_pd(_mm256_loadu_ps(row + 8));
         }
@@ -130,6 +148,10 @@ CORVEL_AVX512 void linear(const LinearTask &t, int groupBegin, int groupEnd)
     int g = groupBegin;
     for (; g + 2 <= groupEnd; g += 2) {
         int k = 0;
+        if (t.tokens >= 6) {
+            linearTile<6, 2, true>(t, g, 0);
+            k = 6;
+        }
         for (; k + 6 <= t.tokens; k += 6)
             linearTile<6, 2>(t, g, k);
         if (k < t.tokens)
@@ -275,17 +297,23 @@ CORVEL_AVX512 void exps(const float *score, int count, float m, double *e)
         e[j] = double(float(std::exp(double(score[j]) - double(m))));
 }
 
-// NT tokens times NV vectors of 8 columns starting at column c0.
-template <int NT, int NV>
+// NT tokens times NV vectors of 8 columns starting at column c0. With WithZ the tile also
+// sums each token's weights into z (the broadcast weight added to a vector of its own, on
+// the adders, which the multiply-adds leave free); otherwise it takes z as given.
+template <int NT, int NV, bool WithZ>
 CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, const float *values,
-                                     int width, int c0, const double *z, double *out, int outStride)
+                                     int width, int c0, double *z, double *out, int outStride)
 {
     __m512d acc[NT][NV];
+    __m512d zacc[WithZ ? NT : 1];
 #pragma GCC unroll 16
-    for (int a = 0; a < NT; ++a)
+    for (int a = 0; a < NT; ++a) {
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
             acc[a][v] = _mm512_setzero_pd();
+        if constexpr (WithZ)
+            zacc[a] = _mm512_setzero_pd();
+    }
     const float *col = values + c0;
     for (int j = 0; j < count0; ++j) {
         const float *row = col + std::size_t(j) * width;
@@ -296,6 +324,8 @@ CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, c
 #pragma GCC unroll 16
         for (int a = 0; a < NT; ++a) {
             const __m512d ea = _mm512_set1_pd(e[std::size_t(a) * eStride + j]);
+            if constexpr (WithZ)
+                zacc[a] = _mm512_add_pd(zacc[a], ea);
 #pragma GCC unroll 16
             for (int v = 0; v < NV; ++v)
                 acc[a][v] = _mm512_fmadd_pd(ea, vv[v], acc[a][v]);
@@ -313,6 +343,8 @@ CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, c
 #pragma GCC unroll 16
         for (int a = i + 1; a < NT; ++a) {
             const __m512d ea = _mm512_set1_pd(e[std::size_t(a) * eStride + j]);
+            if constexpr (WithZ)
+                zacc[a] = _mm512_add_pd(zacc[a], ea);
 #pragma GCC unroll 16
             for (int v = 0; v < NV; ++v)
                 acc[a][v] = _mm512_fmadd_pd(ea, vv[v], acc[a][v]);
@@ -320,6 +352,8 @@ CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, c
     }
 #pragma GCC unroll 16
     for (int a = 0; a < NT; ++a) {
+        if constexpr (WithZ)
+            z[a] = _mm512_cvtsd_f64(zacc[a]);
         const __m512d za = _mm512_set1_pd(z[a]);
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
@@ -330,14 +364,28 @@ CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, c
 
 template <int NT>
 CORVEL_AVX512 inline void valuesTokens(const double *e, int eStride, int count0,
-                                       const float *values, int width, int d, const double *z,
-                                       double *out, int outStride)
+                                       const float *values, int width, int d, double *out,
+                                       int outStride)
 {
+    double z[NT];
     int c0 = 0;
+    if (d >= 16) {
+        valuesTile<NT, 2, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        c0 = 16;
+    } else if (d >= 8) {
+        valuesTile<NT, 1, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        c0 = 8;
+    } else {
+        for (int a = 0; a < NT; ++a) {
+            z[a] = 0.0;
+            for (int j = 0; j < count0 + a; ++j)
+                z[a] += e[std::size_t(a) * eStride + j];
+        }
+    }
     for (; c0 + 16 <= d; c0 += 16)
-        valuesTile<NT, 2>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 2, false>(e, eStride, count0, values, width, c0, z, out, outStride);
     for (; c0 + 8 <= d; c0 += 8)
-        valuesTile<NT, 1>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 1, false>(e, eStride, count0, values, width, c0, z, out, outStride);
     for (int a = 0; a < NT; ++a) {
         const double *ea = e + std::size_t(a) * eStride;
         for (int c = c0; c < d; ++c) {
@@ -351,22 +399,22 @@ CORVEL_AVX512 inline void valuesTokens(const double *e, int eStride, int count0,
 
 template <int... NT>
 CORVEL_AVX512 inline void valuesTokensOf(int n, const double *e, int eStride, int count0,
-                                         const float *values, int width, int d, const double *z,
-                                         double *out, int outStride,
-                                         std::integer_sequence<int, NT...>)
+                                         const float *values, int width, int d, double *out,
+                                         int outStride, std::integer_sequence<int, NT...>)
 {
-    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, z, out, outStride)
+    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, out, outStride)
                   : void()),
      ...);
 }
 
+// Tiles of 8 tokens: with two vectors of columns and the weights' sums, 24 accumulators.
 CORVEL_AVX512 void values(const double *e, int eStride, int tokens, int count0, const float *values,
-                          int width, int d, const double *z, double *out, int outStride)
+                          int width, int d, double *out, int outStride)
 {
-    for (int t = 0; t < tokens; t += 12)
-        valuesTokensOf(std::min(12, tokens - t), e + std::size_t(t) * eStride, eStride, count0 + t,
-                       values, width, d, z + t, out + std::size_t(t) * outStride, outStride,
-                       std::make_integer_sequence<int, 12>());
+    for (int t = 0; t < tokens; t += 8)
+        valuesTokensOf(std::min(8, tokens - t), e + std::size_t(t) * eStride, eStride, count0 + t,
+                       values, width, d, out + std::size_t(t) * outStride, outStride,
+                       std::make_integer_sequence<int, 8>());
 }
 
 CORVEL_AVX512 float maxScore(const float *score, int count)

@@ -57,15 +57,18 @@ void roundedExp(const double *x, int count, double *e)
 }
 
 void values(const double *e, int eStride, int tokens, int count0, const float *values, int width,
-            int d, const double *z, double *out, int outStride)
+            int d, double *out, int outStride)
 {
     for (int t = 0; t < tokens; ++t) {
         const double *et = e + std::size_t(t) * eStride;
+        double z = 0.0;
+        for (int j = 0; j < count0 + t; ++j)
+            z += et[j];
         for (int c = 0; c < d; ++c) {
             double sum = 0.0;
             for (int j = 0; j < count0 + t; ++j)
                 sum += et[j] * double(values[std::size_t(j) * width + c]);
-            out[std::size_t(t) * outStride + c] = double(float(sum / z[t]));
+            out[std::size_t(t) * outStride + c] = double(float(sum / z));
         }
     }
 }

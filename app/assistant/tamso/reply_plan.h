@@ -4,8 +4,8 @@
 // prefix and tokens, the prompt cut to its character limit, the token budget and, on models
 // trained on dialogues, the previous exchange in front of the prompt when it fits.
 
-#include "app/core/reply_style.h"
 #include "app/assistant/tamso/tamso_generation.h"
+#include "app/core/reply_style.h"
 
 #include <optional>
 #include <string_view>

@@ -4,10 +4,10 @@
 // decoded and never changed afterwards, so one value can be shared by every reply.
 
 #include "app/assistant/tamso/byte_pair_encoder.h"
-#include "app/core/reply_style.h"
 #include "app/assistant/tamso/tamso_generation.h"
 #include "app/assistant/tamso/tamso_info.h"
 #include "app/assistant/tamso/tamso_layout.h"
+#include "app/core/reply_style.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -169,12 +169,12 @@ TEST(TamsoKernels, EveryOutputIsOneAscendingDoubleSum)
                 for (int j = 0; j < count; ++j)
                     values[std::size_t(j) * width + c] = terms.next() / float(ec[j]);
             }
-            std::vector<double> z(static_cast<std::size_t>(n));
-            for (double &v : z)
-                v = 0.75 + double(rng() % 16) / 4.0;
+            std::vector<double> z(static_cast<std::size_t>(n), 0.0);
+            for (int t = 0; t < n; ++t)
+                for (int j = 0; j < count0 + t; ++j)
+                    z[std::size_t(t)] += e[std::size_t(t) * stride + j];
             std::vector<double> weighted(std::size_t(n) * width, -1.0);
-            k.values(e.data(), stride, n, count0, values.data(), width, d, z.data(),
-                     weighted.data(), width);
+            k.values(e.data(), stride, n, count0, values.data(), width, d, weighted.data(), width);
             for (int t = 0; t < n; ++t) {
                 for (int c = 0; c < width; ++c) {
                     const double got = weighted[std::size_t(t) * width + c];
