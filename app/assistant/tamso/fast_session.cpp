@@ -6,6 +6,7 @@
 #include "app/assistant/tamso/worker_team.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -61,15 +62,28 @@ int roundUp(int n, int to)
     return (n + to - 1) / to * to;
 }
 
+// The values a generation step shares between its stages are read and written only through
+// these (see WorkerTeam: a thread that resumes late may still be reading them).
+template <typename T> T loadShared(T &v)
+{
+    return std::atomic_ref<T>(v).load(std::memory_order_relaxed);
+}
+
+template <typename T> void storeShared(T &at, T v)
+{
+    std::atomic_ref<T>(at).store(v, std::memory_order_relaxed);
+}
+
 class FastSession final : public TamsoSession
 {
 public:
-    FastSession(const TamsoWeights &model, TamsoKernel kernel, int threads)
+    FastSession(const TamsoWeights &model, TamsoKernel kernel, int threads,
+                std::chrono::nanoseconds helpAfter)
         : m_w(model.weights().data()), m_layout(model.layout()), m_packed(model.packed()),
-          m_kernels(kernelsOf(kernel)), m_team(std::max(1, threads)), m_width(model.width()),
-          m_heads(model.heads()), m_hidden(model.hidden()), m_layers(model.layers()),
-          m_context(model.info().context), m_vocab(model.info().vocab),
-          m_headRows(headRows(m_width, m_heads)), m_stride(roundUp(m_context, positionPad))
+          m_kernels(kernelsOf(kernel)), m_width(model.width()), m_heads(model.heads()),
+          m_hidden(model.hidden()), m_layers(model.layers()), m_context(model.info().context),
+          m_vocab(model.info().vocab), m_headRows(headRows(m_width, m_heads)),
+          m_stride(roundUp(m_context, positionPad)), m_team(std::max(1, threads), helpAfter)
     {
         const std::size_t W = std::size_t(m_width), F = std::size_t(m_hidden);
         const std::size_t C = std::size_t(m_context), T = blockTokens;
@@ -84,14 +98,27 @@ public:
         m_u.resize(T * F);
         m_relu.resize(T * F);
         m_logits.resize(std::size_t(m_vocab));
+        m_tokenX.resize(W);
+        m_tokenAttention.resize(W);
+        m_tokenRelu.resize(F);
         const std::size_t workers = std::size_t(m_team.size());
         m_scratch.resize(workers);
+        const std::size_t itemRows = std::size_t(std::max(m_headRows, 4 * packRows));
         for (Scratch &s : m_scratch) {
             s.norm.resize(W);
             s.q.resize(tileTokens * d);
             s.score.resize(tileTokens * S);
             s.e.resize(tileTokens * S);
+            s.x.resize(W);
+            s.input.resize(std::max(W, F));
+            s.rows.resize(itemRows);
+            s.relu.resize(itemRows);
+            s.head.resize(d);
         }
+        buildTokenProgram();
+        m_tokenWork = [this](WorkerTeam::Step step, int stage, int begin, int, int worker) {
+            tokenStep(step, m_tokenProgram[std::size_t(stage)], begin, worker);
+        };
     }
 
     std::span<const float> feed(std::span<const int> ids, const std::stop_token &stop) override
@@ -140,6 +167,13 @@ private:
         Buffer<double> q;
         Buffer<float> score;
         Buffer<double> e;
+        // A generation step's stage inputs as this thread copied them, and its result of
+        // the item it computes.
+        Buffer<float> x;
+        Buffer<double> input;
+        Buffer<float> rows;
+        Buffer<double> relu;
+        Buffer<double> head;
     };
 
     // The normalised vector, stored as float32 and handed on as doubles.
@@ -248,7 +282,7 @@ private:
                 k.exps(score, count, k.maxScore(score, count), s.e.data() + std::size_t(a) * S);
             }
             k.values(s.e.data(), S, n, count0, values, W, d,
-                     m_attention.data() + std::size_t(t) * W + h * d, W);
+                     m_attention.data() + std::size_t(t) * W + h * d, W, nullptr);
         }
     }
 
@@ -304,19 +338,8 @@ private:
                 normInto(m_x.data() + std::size_t(t) * W, gain, m_norm.data() + std::size_t(t) * W);
             break;
         }
-        case Kind::headAttend: {
-            const double *a =
-                tokenNorm(index, m_layout.attentionNorm(st.layer), worker, m_x.data());
-            const PackedMatrix &m = layer->queryKeyValue;
-            const int groups = m_headRows / packRows;
-            const LinearTask task{m_packed.at(m), m.cols, m.rows, a, 1, m_qkv.data(), 0};
-            for (int h = begin; h < end; ++h) {
-                m_kernels.linear(task, h * groups, (h + 1) * groups);
-                cacheKeysValues(st.layer, p0, h * m_headRows, (h + 1) * m_headRows, 0, 1);
-                attendHead(st.layer, h, p0, 0, 1, worker);
-            }
-            break;
-        }
+        case Kind::headAttend:
+            break; // generation steps only (tokenStep)
         case Kind::queryKeyValue:
             productItems(st, layer->queryKeyValue, m_norm.data(), T, m_qkv.data(),
                          m_heads * m_headRows, begin, end, [&](int r0, int r1, int t0, int t1) {
@@ -370,7 +393,7 @@ private:
         m_items.clear();
         for (const Stage &st : m_program)
             m_items.push_back(st.items);
-        m_team.run(m_items, [this](int s, int begin, int end, int worker) {
+        m_team.run(m_items, [this](WorkerTeam::Step, int s, int begin, int end, int worker) {
             runStage(s, m_program[std::size_t(s)], begin, end, worker);
         });
     }
@@ -390,23 +413,183 @@ private:
 
     Stage logitsStage() const { return product(Kind::logits, m_layers, m_packed.logits, 1); }
 
-    // One generation step: four meetings per layer and one for the logits.
-    void token(int id, bool withLogits)
+    // A generation step: four stages per layer and one for the logits, the same for every
+    // step, run as one repeatable run of the team. Items compute from the thread's own copy
+    // of the stage's inputs into its own scratch; the thread that publishes an item writes
+    // only that item's rows of the shared values.
+    void buildTokenProgram()
     {
-        embed(std::span<const int>(&id, 1));
-        m_tokens = 1;
-        m_program.clear();
         for (int l = 0; l < m_layers; ++l) {
             const PackedLayer &layer = m_packed.layers[std::size_t(l)];
-            m_program.push_back({Kind::headAttend, l, m_heads});
-            m_program.push_back(product(Kind::output, l, layer.attentionOutput, 1));
-            m_program.push_back(product(Kind::feedForwardIn, l, layer.feedForwardInput, 1));
-            m_program.push_back(product(Kind::feedForwardOut, l, layer.feedForwardOutput, 1));
+            m_tokenProgram.push_back({Kind::headAttend, l, m_heads});
+            m_tokenProgram.push_back(product(Kind::output, l, layer.attentionOutput, 1));
+            m_tokenProgram.push_back(product(Kind::feedForwardIn, l, layer.feedForwardInput, 1));
+            m_tokenProgram.push_back(product(Kind::feedForwardOut, l, layer.feedForwardOutput, 1));
         }
-        if (withLogits)
-            m_program.push_back(logitsStage());
-        run();
+        m_tokenProgram.push_back(logitsStage());
+        for (const Stage &st : m_tokenProgram)
+            m_tokenItems.push_back(st.items);
+    }
+
+    void token(int id, bool withLogits)
+    {
+        const int W = m_width;
+        const float *token = m_w + std::int64_t(id) * W;
+        const float *pos = m_w + m_layout.positionEmbedding() + std::int64_t(m_position) * W;
+        for (int i = 0; i < W; ++i)
+            storeShared(m_tokenX[std::size_t(i)], float(double(token[i]) + double(pos[i])));
+        m_tokenPosition.store(m_position, std::memory_order_release);
+        const std::size_t stages = m_tokenItems.size() - (withLogits ? 0 : 1);
+        m_team.run(std::span<const int>(m_tokenItems.data(), stages), m_tokenWork, true);
         m_position += 1;
+    }
+
+    // Copies a shared vector into this thread's scratch.
+    template <typename T> static void copyShared(Buffer<T> &from, int n, T *to)
+    {
+        for (int i = 0; i < n; ++i)
+            to[i] = loadShared(from[std::size_t(i)]);
+    }
+
+    // The first and end group of a product item of a generation step.
+    static std::pair<int, int> groupsOf(const Stage &st, const PackedMatrix &m, int item)
+    {
+        const int g0 = item * st.groupsPerItem;
+        return {g0, std::min(m.groups, g0 + st.groupsPerItem)};
+    }
+
+    // Groups [g0, g1) of m times x into out, which holds just those rows.
+    void rowsInto(const PackedMatrix &m, int g0, int g1, const double *x, float *out) const
+    {
+        const LinearTask task{m_packed.at(m) + std::size_t(g0) * packRows * m.cols,
+                              m.cols,
+                              m.rows - g0 * packRows,
+                              x,
+                              1,
+                              out,
+                              0};
+        m_kernels.linear(task, 0, g1 - g0);
+    }
+
+    const PackedMatrix &matrixOf(const Stage &st) const
+    {
+        switch (st.kind) {
+        case Kind::output:
+            return m_packed.layers[std::size_t(st.layer)].attentionOutput;
+        case Kind::feedForwardIn:
+            return m_packed.layers[std::size_t(st.layer)].feedForwardInput;
+        case Kind::feedForwardOut:
+            return m_packed.layers[std::size_t(st.layer)].feedForwardOutput;
+        case Kind::logits:
+            return m_packed.logits;
+        default:
+            return m_packed.layers[std::size_t(st.layer)].queryKeyValue;
+        }
+    }
+
+    void tokenStep(WorkerTeam::Step step, const Stage &st, int item, int worker)
+    {
+        using Step = WorkerTeam::Step;
+        Scratch &s = m_scratch[std::size_t(worker)];
+        const int W = m_width, d = W / m_heads;
+        const int p = m_tokenPosition.load(std::memory_order_acquire);
+        if (step == Step::prepare) {
+            copyShared(m_tokenX, W, s.x.data());
+            switch (st.kind) {
+            case Kind::headAttend:
+                normInto(s.x.data(), m_layout.attentionNorm(st.layer), s.norm.data());
+                break;
+            case Kind::feedForwardIn:
+                normInto(s.x.data(), m_layout.feedForwardNorm(st.layer), s.norm.data());
+                break;
+            case Kind::logits:
+                normInto(s.x.data(), m_layout.finalNorm(), s.norm.data());
+                break;
+            case Kind::output:
+                copyShared(m_tokenAttention, W, s.input.data());
+                break;
+            case Kind::feedForwardOut:
+                copyShared(m_tokenRelu, m_hidden, s.input.data());
+                break;
+            default:
+                break;
+            }
+            return;
+        }
+        if (st.kind == Kind::headAttend) {
+            const int h = item;
+            const float *k = s.rows.data() + d, *v = s.rows.data() + 2 * d;
+            if (step == Step::compute) {
+                const PackedMatrix &m = m_packed.layers[std::size_t(st.layer)].queryKeyValue;
+                const int groups = m_headRows / packRows;
+                rowsInto(m, h * groups, (h + 1) * groups, s.norm.data(), s.rows.data());
+                attendToken(st.layer, h, p, s);
+                return;
+            }
+            float *keysT = m_keysT.data() + std::size_t(st.layer) * W * m_stride;
+            float *values = m_values.data() + (std::size_t(st.layer) * m_context + p) * W;
+            for (int c = 0; c < d; ++c) {
+                storeShared(keysT[std::size_t(h * d + c) * m_stride + p], k[c]);
+                storeShared(values[h * d + c], v[c]);
+                storeShared(m_tokenAttention[std::size_t(h * d + c)], s.head[std::size_t(c)]);
+            }
+            return;
+        }
+        const PackedMatrix &m = matrixOf(st);
+        const auto [g0, g1] = groupsOf(st, m, item);
+        const int r0 = g0 * packRows, rows = std::min(m.rows, g1 * packRows) - r0;
+        if (step == Step::compute) {
+            const double *x = st.kind == Kind::output || st.kind == Kind::feedForwardOut
+                                  ? s.input.data()
+                                  : s.norm.data();
+            rowsInto(m, g0, g1, x, s.rows.data());
+            if (st.kind == Kind::output || st.kind == Kind::feedForwardOut)
+                for (int r = 0; r < rows; ++r)
+                    s.rows[std::size_t(r)] =
+                        float(double(s.x[std::size_t(r0 + r)]) + double(s.rows[std::size_t(r)]));
+            else if (st.kind == Kind::feedForwardIn)
+                for (int r = 0; r < rows; ++r)
+                    s.relu[std::size_t(r)] = double(relu(s.rows[std::size_t(r)]));
+            return;
+        }
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t at = std::size_t(r0 + r);
+            switch (st.kind) {
+            case Kind::feedForwardIn:
+                storeShared(m_tokenRelu[at], s.relu[std::size_t(r)]);
+                break;
+            case Kind::logits:
+                storeShared(m_logits[at], s.rows[std::size_t(r)]);
+                break;
+            default:
+                storeShared(m_tokenX[at], s.rows[std::size_t(r)]);
+                break;
+            }
+        }
+    }
+
+    // Attention of head h of a generation step at position p: positions before p from the
+    // caches, position p from this thread's own key and value rows (the caches get them
+    // only when the item is published).
+    void attendToken(int layer, int h, int p, Scratch &s) const
+    {
+        const int W = m_width, d = W / m_heads, S = m_stride;
+        const double scale = 1.0 / std::sqrt(double(d));
+        const float *q = s.rows.data(), *k = q + d, *v = q + 2 * d;
+        const float *keysT =
+            m_keysT.data() + (std::size_t(layer) * W + std::size_t(h) * d) * std::size_t(S);
+        const float *values = m_values.data() + std::size_t(layer) * m_context * W + h * d;
+        for (int c = 0; c < d; ++c)
+            s.q[std::size_t(c)] = double(q[c]);
+        const Kernels &kn = m_kernels;
+        float *score = s.score.data();
+        kn.scores(s.q.data(), 1, keysT, S, d, p, scale, score, S);
+        double own = 0.0;
+        for (int c = 0; c < d; ++c)
+            own += s.q[std::size_t(c)] * double(k[c]);
+        score[p] = float(scale * own);
+        kn.exps(score, p + 1, kn.maxScore(score, p + 1), s.e.data());
+        kn.values(s.e.data(), S, 1, p + 1, values, W, d, s.head.data(), W, v);
     }
 
     // A prompt block: seven stages per layer, the norms shared instead of computed by every
@@ -438,7 +621,6 @@ private:
     TamsoLayout m_layout;
     const PackedModel &m_packed;
     const Kernels &m_kernels;
-    WorkerTeam m_team;
     int m_width, m_heads, m_hidden, m_layers, m_context, m_vocab;
     int m_headRows; // rows of one head in the packed query-key-value projection
     int m_stride;   // positions per row of the transposed key cache and the score scratch
@@ -452,6 +634,15 @@ private:
     Buffer<float> m_x, m_qkv, m_y, m_u, m_logits;
     Buffer<double> m_norm, m_attention, m_relu;
     std::vector<Scratch> m_scratch;
+    // A generation step: its program, its shared values and its position.
+    std::vector<Stage> m_tokenProgram;
+    std::vector<int> m_tokenItems;
+    WorkerTeam::Work m_tokenWork;
+    Buffer<float> m_tokenX;
+    Buffer<double> m_tokenAttention, m_tokenRelu;
+    std::atomic<int> m_tokenPosition{0};
+    // Last, so that its threads have stopped before anything they may read goes away.
+    WorkerTeam m_team;
 };
 
 bool cpuHas(TamsoKernel kernel)
@@ -516,12 +707,12 @@ int defaultThreads(const TamsoWeights &model)
 }
 
 std::unique_ptr<TamsoSession> makeFastSession(const TamsoWeights &model, TamsoKernel kernel,
-                                              int threads)
+                                              int threads, std::chrono::nanoseconds helpAfter)
 {
     if (kernel == TamsoKernel::automatic || !cpuHas(kernel))
         kernel = bestKernel();
     return std::make_unique<FastSession>(model, kernel,
-                                         threads > 0 ? threads : defaultThreads(model));
+                                         threads > 0 ? threads : defaultThreads(model), helpAfter);
 }
 
 } // namespace corvel::tamso

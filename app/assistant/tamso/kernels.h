@@ -34,9 +34,9 @@ struct Kernels
     void (*linear)(const LinearTask &task, int groupBegin, int groupEnd);
     // Attention scores of tokens queries (token t's d entries at q + t * d) against the
     // keys of positions 0..count-1: out[t * outStride + j] = float(scale * (sum over c < d,
-    // ascending, of q[c] * keysT[c * stride + j])). Entries up to count rounded up to
-    // positionPad may be written (stride and outStride are multiples of positionPad, count
-    // at most either).
+    // ascending, of q[c] * keysT[c * stride + j])). No key past count is read; entries of
+    // out up to count rounded up to positionPad may be written (outStride is a multiple of
+    // positionPad, count at most outStride).
     void (*scores)(const double *q, int tokens, const float *keysT, int stride, int d, int count,
                    double scale, float *out, int outStride);
     // e[j] = double(float(exp(double(score[j]) - double(m)))), j < count: exactly what
@@ -47,9 +47,10 @@ struct Kernels
     // Weighted values of tokens consecutive positions, token t seeing count0 + t of them:
     // out[t * outStride + c] = double(float((sum over j < count0 + t, ascending, of
     // e[t * eStride + j] * values[j * width + c]) / z)), c < d, where z is the ascending
-    // sum of the same e[t * eStride + j].
+    // sum of the same e[t * eStride + j]. With last (one token only), the row of the last
+    // position is read from last instead of values.
     void (*values)(const double *e, int eStride, int tokens, int count0, const float *values,
-                   int width, int d, double *out, int outStride);
+                   int width, int d, double *out, int outStride, const float *last);
     // The largest of count scores, NaN as soon as one is NaN (the sign of a zero maximum is
     // unspecified: it only ever has other scores subtracted from it).
     float (*maxScore)(const float *score, int count);

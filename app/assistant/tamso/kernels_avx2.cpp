@@ -135,11 +135,13 @@ CORVEL_AVX2 void linear(const LinearTask &t, int groupBegin, int groupEnd)
     }
 }
 
-// NT tokens times 4 * NV positions starting at j.
-template <int NT, int NV>
+// NT tokens times 4 * NV positions starting at j; with Masked (and NV 1), only the first
+// valid positions' keys are read.
+template <int NT, int NV, bool Masked = false>
 CORVEL_AVX2 inline void scoresTile(const double *q, const float *keysT, int stride, int d, int j,
-                                   double scale, float *out, int outStride)
+                                   double scale, float *out, int outStride, int valid = 4)
 {
+    const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(valid), _mm_setr_epi32(0, 1, 2, 3));
     __m256d acc[NT][NV];
 #pragma GCC unroll 16
     for (int a = 0; a < NT; ++a)
@@ -151,7 +153,8 @@ CORVEL_AVX2 inline void scoresTile(const double *q, const float *keysT, int stri
         __m256d kv[NV];
 #pragma GCC unroll 16
         for (int v = 0; v < NV; ++v)
-            kv[v] = _mm256_cvtps_pd(_mm_loadu_ps(k + 4 * v));
+            kv[v] = Masked ? _mm256_cvtps_pd(_mm_maskload_ps(k, mask))
+                           : _mm256_cvtps_pd(_mm_loadu_ps(k + 4 * v));
 #pragma GCC unroll 16
         for (int a = 0; a < NT; ++a) {
             const __m256d qa = _mm256_broadcast_sd(q + std::size_t(a) * d + c);
@@ -173,12 +176,13 @@ template <int NT>
 CORVEL_AVX2 inline void scoresTokens(const double *q, const float *keysT, int stride, int d,
                                      int count, double scale, float *out, int outStride)
 {
-    const int padded = (count + 3) / 4 * 4;
     int j = 0;
-    for (; j + 8 <= padded; j += 8)
+    for (; j + 8 <= count; j += 8)
         scoresTile<NT, 2>(q, keysT, stride, d, j, scale, out, outStride);
-    for (; j < padded; j += 4)
+    for (; j + 4 <= count; j += 4)
         scoresTile<NT, 1>(q, keysT, stride, d, j, scale, out, outStride);
+    if (j < count)
+        scoresTile<NT, 1, true>(q, keysT, stride, d, j, scale, out, outStride, count - j);
 }
 
 CORVEL_AVX2 void scores(const double *q, int tokens, const float *keysT, int stride, int d,
@@ -204,17 +208,30 @@ CORVEL_AVX2 void scores(const double *q, int tokens, const float *keysT, int str
     }
 }
 
-// exp of 4 arguments in [expLowest, 0], as the AVX-512 kernel computes it.
+// exp of 4 arguments, computed as the AVX-512 kernel computes it.
 CORVEL_AVX2 inline __m256d exp4(__m256d x)
 {
     const __m256d k = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(expLog2e)),
                                       _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(expLn2High), x);
     r = _mm256_fnmadd_pd(k, _mm256_set1_pd(expLn2Low), r);
-    __m256d p = _mm256_set1_pd(expTaylor[13]);
-#pragma GCC unroll 16
-    for (int i = 12; i >= 0; --i)
-        p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(expTaylor[i]));
+    const __m256d r2 = _mm256_mul_pd(r, r), r4 = _mm256_mul_pd(r2, r2);
+    const __m256d r8 = _mm256_mul_pd(r4, r4);
+    const __m256d p01 = _mm256_fmadd_pd(_mm256_set1_pd(expTaylor[1]), r,
+                                        _mm256_set1_pd(expTaylor[0])),
+                  p23 = _mm256_fmadd_pd(_mm256_set1_pd(expTaylor[3]), r,
+                                        _mm256_set1_pd(expTaylor[2]));
+    const __m256d p45 = _mm256_fmadd_pd(_mm256_set1_pd(expTaylor[5]), r,
+                                        _mm256_set1_pd(expTaylor[4])),
+                  p67 = _mm256_fmadd_pd(_mm256_set1_pd(expTaylor[7]), r,
+                                        _mm256_set1_pd(expTaylor[6]));
+    const __m256d p89 = _mm256_fmadd_pd(_mm256_set1_pd(expTaylor[9]), r,
+                                        _mm256_set1_pd(expTaylor[8])),
+                  pab = _mm256_fmadd_pd(_mm256_set1_pd(expTaylor[11]), r,
+                                        _mm256_set1_pd(expTaylor[10]));
+    const __m256d q0 = _mm256_fmadd_pd(p23, r2, p01), q1 = _mm256_fmadd_pd(p67, r2, p45);
+    const __m256d q2 = _mm256_fmadd_pd(pab, r2, p89);
+    const __m256d p = _mm256_fmadd_pd(q2, r8, _mm256_fmadd_pd(q1, r4, q0));
     // 2^k for k in [-126, 0], built in the exponent field.
     const __m256i ki = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k));
     const __m256i two = _mm256_slli_epi64(_mm256_add_epi64(ki, _mm256_set1_epi64x(1023)), 52);
@@ -264,12 +281,33 @@ CORVEL_AVX2 void exps(const float *score, int count, float m, double *e)
         e[j] = double(float(std::exp(double(score[j]) - double(m))));
 }
 
+// One position j of the values of tokens from..NT-1, its row of NV vectors at row.
+template <int NT, int NV, bool WithZ>
+CORVEL_AVX2 inline void valuesStep(__m256d (&acc)[NT][NV], __m256d (&zacc)[WithZ ? NT : 1],
+                                   const double *e, int eStride, int j, const float *row, int from)
+{
+    __m256d vv[NV];
+#pragma GCC unroll 16
+    for (int v = 0; v < NV; ++v)
+        vv[v] = _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v));
+#pragma GCC unroll 16
+    for (int a = from; a < NT; ++a) {
+        const __m256d ea = _mm256_broadcast_sd(e + std::size_t(a) * eStride + j);
+        if constexpr (WithZ)
+            zacc[a] = _mm256_add_pd(zacc[a], ea);
+#pragma GCC unroll 16
+        for (int v = 0; v < NV; ++v)
+            acc[a][v] = _mm256_fmadd_pd(ea, vv[v], acc[a][v]);
+    }
+}
+
 // NT tokens times NV vectors of 4 columns starting at column c0. With WithZ the tile also
 // sums each token's weights into z (the broadcast weight added to a vector of its own, on
 // the adders, which the multiply-adds leave free); otherwise it takes z as given.
 template <int NT, int NV, bool WithZ>
 CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, const float *values,
-                                   int width, int c0, double *z, double *out, int outStride)
+                                   int width, int c0, double *z, double *out, int outStride,
+                                   const float *last)
 {
     __m256d acc[NT][NV];
     __m256d zacc[WithZ ? NT : 1];
@@ -282,41 +320,16 @@ CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, con
             zacc[a] = _mm256_setzero_pd();
     }
     const float *col = values + c0;
-    for (int j = 0; j < count0; ++j) {
-        const float *row = col + std::size_t(j) * width;
-        __m256d vv[NV];
+    const int cached = last ? count0 - 1 : count0;
+    for (int j = 0; j < cached; ++j)
+        valuesStep<NT, NV, WithZ>(acc, zacc, e, eStride, j, col + std::size_t(j) * width, 0);
+    if (last)
+        valuesStep<NT, NV, WithZ>(acc, zacc, e, eStride, count0 - 1, last + c0, 0);
+        // The positions that only the later tokens of the tile see.
 #pragma GCC unroll 16
-        for (int v = 0; v < NV; ++v)
-            vv[v] = _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v));
-#pragma GCC unroll 16
-        for (int a = 0; a < NT; ++a) {
-            const __m256d ea = _mm256_broadcast_sd(e + std::size_t(a) * eStride + j);
-            if constexpr (WithZ)
-                zacc[a] = _mm256_add_pd(zacc[a], ea);
-#pragma GCC unroll 16
-            for (int v = 0; v < NV; ++v)
-                acc[a][v] = _mm256_fmadd_pd(ea, vv[v], acc[a][v]);
-        }
-    }
-    // The positions that only the later tokens of the tile see.
-#pragma GCC unroll 16
-    for (int i = 0; i + 1 < NT; ++i) {
-        const int j = count0 + i;
-        const float *row = col + std::size_t(j) * width;
-        __m256d vv[NV];
-#pragma GCC unroll 16
-        for (int v = 0; v < NV; ++v)
-            vv[v] = _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v));
-#pragma GCC unroll 16
-        for (int a = i + 1; a < NT; ++a) {
-            const __m256d ea = _mm256_broadcast_sd(e + std::size_t(a) * eStride + j);
-            if constexpr (WithZ)
-                zacc[a] = _mm256_add_pd(zacc[a], ea);
-#pragma GCC unroll 16
-            for (int v = 0; v < NV; ++v)
-                acc[a][v] = _mm256_fmadd_pd(ea, vv[v], acc[a][v]);
-        }
-    }
+    for (int i = 0; i + 1 < NT; ++i)
+        valuesStep<NT, NV, WithZ>(acc, zacc, e, eStride, count0 + i,
+                                  col + std::size_t(count0 + i) * width, i + 1);
 #pragma GCC unroll 16
     for (int a = 0; a < NT; ++a) {
         if constexpr (WithZ)
@@ -331,15 +344,16 @@ CORVEL_AVX2 inline void valuesTile(const double *e, int eStride, int count0, con
 
 template <int NT>
 CORVEL_AVX2 inline void valuesTokens(const double *e, int eStride, int count0, const float *values,
-                                     int width, int d, double *out, int outStride)
+                                     int width, int d, double *out, int outStride,
+                                     const float *last)
 {
     double z[NT];
     int c0 = 0;
     if (d >= 8) {
-        valuesTile<NT, 2, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        valuesTile<NT, 2, true>(e, eStride, count0, values, width, 0, z, out, outStride, last);
         c0 = 8;
     } else if (d >= 4) {
-        valuesTile<NT, 1, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        valuesTile<NT, 1, true>(e, eStride, count0, values, width, 0, z, out, outStride, last);
         c0 = 4;
     } else {
         for (int a = 0; a < NT; ++a) {
@@ -349,15 +363,17 @@ CORVEL_AVX2 inline void valuesTokens(const double *e, int eStride, int count0, c
         }
     }
     for (; c0 + 8 <= d; c0 += 8)
-        valuesTile<NT, 2, false>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 2, false>(e, eStride, count0, values, width, c0, z, out, outStride, last);
     for (; c0 + 4 <= d; c0 += 4)
-        valuesTile<NT, 1, false>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 1, false>(e, eStride, count0, values, width, c0, z, out, outStride, last);
     for (int a = 0; a < NT; ++a) {
         const double *ea = e + std::size_t(a) * eStride;
         for (int c = c0; c < d; ++c) {
             double sum = 0.0;
-            for (int j = 0; j < count0 + a; ++j)
-                sum += ea[j] * double(values[std::size_t(j) * width + c]);
+            for (int j = 0; j < count0 + a; ++j) {
+                const float *row = last && j == count0 - 1 ? last : values + std::size_t(j) * width;
+                sum += ea[j] * double(row[c]);
+            }
             out[std::size_t(a) * outStride + c] = double(float(sum / z[a]));
         }
     }
@@ -366,20 +382,21 @@ CORVEL_AVX2 inline void valuesTokens(const double *e, int eStride, int count0, c
 template <int... NT>
 CORVEL_AVX2 inline void valuesTokensOf(int n, const double *e, int eStride, int count0,
                                        const float *values, int width, int d, double *out,
-                                       int outStride, std::integer_sequence<int, NT...>)
+                                       int outStride, const float *last,
+                                       std::integer_sequence<int, NT...>)
 {
-    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, out, outStride)
+    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, out, outStride, last)
                   : void()),
      ...);
 }
 
 // Tiles of 4 tokens: with two vectors of columns and the weights' sums, 12 accumulators.
 CORVEL_AVX2 void values(const double *e, int eStride, int tokens, int count0, const float *values,
-                        int width, int d, double *out, int outStride)
+                        int width, int d, double *out, int outStride, const float *last)
 {
     for (int t = 0; t < tokens; t += 4)
         valuesTokensOf(std::min(4, tokens - t), e + std::size_t(t) * eStride, eStride, count0 + t,
-                       values, width, d, out + std::size_t(t) * outStride, outStride,
+                       values, width, d, out + std::size_t(t) * outStride, outStride, last,
                        std::make_integer_sequence<int, 4>());
 }
 

@@ -166,11 +166,13 @@ CORVEL_AVX512 void linear(const LinearTask &t, int groupBegin, int groupEnd)
     }
 }
 
-// NT tokens times 8 * NV positions starting at j.
-template <int NT, int NV>
+// NT tokens times 8 * NV positions starting at j; with Masked (and NV 1), only the first
+// valid positions' keys are read.
+template <int NT, int NV, bool Masked = false>
 CORVEL_AVX512 inline void scoresTile(const double *q, const float *keysT, int stride, int d, int j,
-                                     double scale, float *out, int outStride)
+                                     double scale, float *out, int outStride, int valid = 8)
 {
+    const __mmask16 mask = __mmask16((1u << valid) - 1);
     __m512d acc[NT][NV];
 #pragma GCC unroll 16
     for (int a = 0; a < NT; ++a)
@@ -181,8 +183,12 @@ CORVEL_AVX512 inline void scoresTile(const double *q, const float *keysT, int st
         const float *k = keysT + std::size_t(c) * stride + j;
         __m512d kv[NV];
 #pragma GCC unroll 16
-        for (int v = 0; v < NV; ++v)
-            kv[v] = _mm512_cvtps_pd(_mm256_loadu_ps(k + 8 * v));
+        for (int v = 0; v < NV; ++v) {
+            if constexpr (Masked)
+                kv[v] = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_maskz_loadu_ps(mask, k)));
+            else
+                kv[v] = _mm512_cvtps_pd(_mm256_loadu_ps(k + 8 * v));
+        }
 #pragma GCC unroll 16
         for (int a = 0; a < NT; ++a) {
             const __m512d qa = _mm512_set1_pd(q[std::size_t(a) * d + c]);
@@ -204,12 +210,13 @@ template <int NT>
 CORVEL_AVX512 inline void scoresTokens(const double *q, const float *keysT, int stride, int d,
                                        int count, double scale, float *out, int outStride)
 {
-    const int padded = (count + 7) / 8 * 8;
     int j = 0;
-    for (; j + 32 <= padded; j += 32)
+    for (; j + 32 <= count; j += 32)
         scoresTile<NT, 4>(q, keysT, stride, d, j, scale, out, outStride);
-    for (; j < padded; j += 8)
+    for (; j + 8 <= count; j += 8)
         scoresTile<NT, 1>(q, keysT, stride, d, j, scale, out, outStride);
+    if (j < count)
+        scoresTile<NT, 1, true>(q, keysT, stride, d, j, scale, out, outStride, count - j);
 }
 
 CORVEL_AVX512 void scores(const double *q, int tokens, const float *keysT, int stride, int d,
@@ -241,18 +248,32 @@ CORVEL_AVX512 void scores(const double *q, int tokens, const float *keysT, int s
     }
 }
 
-// exp of 8 arguments, each within a few units in the last place of the true value for x in
-// [expLowest, 0]: x = k ln2 + r with |r| <= ln2 / 2, exp(r) by its Taylor series to r^13.
+// exp of 8 arguments, within a hundred units in the last place of the true value: x =
+// k ln2 + r with |r| <= ln2 / 2, exp(r) by its Taylor series to r^11 in Estrin's order,
+// whose short dependency chains let several vectors overlap.
 CORVEL_AVX512 inline __m512d exp8(__m512d x)
 {
     const __m512d k = _mm512_roundscale_pd(_mm512_mul_pd(x, _mm512_set1_pd(expLog2e)),
                                            _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m512d r = _mm512_fnmadd_pd(k, _mm512_set1_pd(expLn2High), x);
     r = _mm512_fnmadd_pd(k, _mm512_set1_pd(expLn2Low), r);
-    __m512d p = _mm512_set1_pd(expTaylor[13]);
-#pragma GCC unroll 16
-    for (int i = 12; i >= 0; --i)
-        p = _mm512_fmadd_pd(p, r, _mm512_set1_pd(expTaylor[i]));
+    const __m512d r2 = _mm512_mul_pd(r, r), r4 = _mm512_mul_pd(r2, r2);
+    const __m512d r8 = _mm512_mul_pd(r4, r4);
+    const __m512d p01 = _mm512_fmadd_pd(_mm512_set1_pd(expTaylor[1]), r,
+                                        _mm512_set1_pd(expTaylor[0])),
+                  p23 = _mm512_fmadd_pd(_mm512_set1_pd(expTaylor[3]), r,
+                                        _mm512_set1_pd(expTaylor[2]));
+    const __m512d p45 = _mm512_fmadd_pd(_mm512_set1_pd(expTaylor[5]), r,
+                                        _mm512_set1_pd(expTaylor[4])),
+                  p67 = _mm512_fmadd_pd(_mm512_set1_pd(expTaylor[7]), r,
+                                        _mm512_set1_pd(expTaylor[6]));
+    const __m512d p89 = _mm512_fmadd_pd(_mm512_set1_pd(expTaylor[9]), r,
+                                        _mm512_set1_pd(expTaylor[8])),
+                  pab = _mm512_fmadd_pd(_mm512_set1_pd(expTaylor[11]), r,
+                                        _mm512_set1_pd(expTaylor[10]));
+    const __m512d q0 = _mm512_fmadd_pd(p23, r2, p01), q1 = _mm512_fmadd_pd(p67, r2, p45);
+    const __m512d q2 = _mm512_fmadd_pd(pab, r2, p89);
+    const __m512d p = _mm512_fmadd_pd(q2, r8, _mm512_fmadd_pd(q1, r4, q0));
     return _mm512_scalef_pd(p, k);
 }
 
@@ -297,12 +318,34 @@ CORVEL_AVX512 void exps(const float *score, int count, float m, double *e)
         e[j] = double(float(std::exp(double(score[j]) - double(m))));
 }
 
+// One position j of the values of tokens from..NT-1, its row of NV vectors at row.
+template <int NT, int NV, bool WithZ>
+CORVEL_AVX512 inline void valuesStep(__m512d (&acc)[NT][NV], __m512d (&zacc)[WithZ ? NT : 1],
+                                     const double *e, int eStride, int j, const float *row,
+                                     int from)
+{
+    __m512d vv[NV];
+#pragma GCC unroll 16
+    for (int v = 0; v < NV; ++v)
+        vv[v] = _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * v));
+#pragma GCC unroll 16
+    for (int a = from; a < NT; ++a) {
+        const __m512d ea = _mm512_set1_pd(e[std::size_t(a) * eStride + j]);
+        if constexpr (WithZ)
+            zacc[a] = _mm512_add_pd(zacc[a], ea);
+#pragma GCC unroll 16
+        for (int v = 0; v < NV; ++v)
+            acc[a][v] = _mm512_fmadd_pd(ea, vv[v], acc[a][v]);
+    }
+}
+
 // NT tokens times NV vectors of 8 columns starting at column c0. With WithZ the tile also
 // sums each token's weights into z (the broadcast weight added to a vector of its own, on
 // the adders, which the multiply-adds leave free); otherwise it takes z as given.
 template <int NT, int NV, bool WithZ>
 CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, const float *values,
-                                     int width, int c0, double *z, double *out, int outStride)
+                                     int width, int c0, double *z, double *out, int outStride,
+                                     const float *last)
 {
     __m512d acc[NT][NV];
     __m512d zacc[WithZ ? NT : 1];
@@ -315,41 +358,16 @@ CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, c
             zacc[a] = _mm512_setzero_pd();
     }
     const float *col = values + c0;
-    for (int j = 0; j < count0; ++j) {
-        const float *row = col + std::size_t(j) * width;
-        __m512d vv[NV];
+    const int cached = last ? count0 - 1 : count0;
+    for (int j = 0; j < cached; ++j)
+        valuesStep<NT, NV, WithZ>(acc, zacc, e, eStride, j, col + std::size_t(j) * width, 0);
+    if (last)
+        valuesStep<NT, NV, WithZ>(acc, zacc, e, eStride, count0 - 1, last + c0, 0);
+        // The positions that only the later tokens of the tile see.
 #pragma GCC unroll 16
-        for (int v = 0; v < NV; ++v)
-            vv[v] = _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * v));
-#pragma GCC unroll 16
-        for (int a = 0; a < NT; ++a) {
-            const __m512d ea = _mm512_set1_pd(e[std::size_t(a) * eStride + j]);
-            if constexpr (WithZ)
-                zacc[a] = _mm512_add_pd(zacc[a], ea);
-#pragma GCC unroll 16
-            for (int v = 0; v < NV; ++v)
-                acc[a][v] = _mm512_fmadd_pd(ea, vv[v], acc[a][v]);
-        }
-    }
-    // The positions that only the later tokens of the tile see.
-#pragma GCC unroll 16
-    for (int i = 0; i + 1 < NT; ++i) {
-        const int j = count0 + i;
-        const float *row = col + std::size_t(j) * width;
-        __m512d vv[NV];
-#pragma GCC unroll 16
-        for (int v = 0; v < NV; ++v)
-            vv[v] = _mm512_cvtps_pd(_mm256_loadu_ps(row + 8 * v));
-#pragma GCC unroll 16
-        for (int a = i + 1; a < NT; ++a) {
-            const __m512d ea = _mm512_set1_pd(e[std::size_t(a) * eStride + j]);
-            if constexpr (WithZ)
-                zacc[a] = _mm512_add_pd(zacc[a], ea);
-#pragma GCC unroll 16
-            for (int v = 0; v < NV; ++v)
-                acc[a][v] = _mm512_fmadd_pd(ea, vv[v], acc[a][v]);
-        }
-    }
+    for (int i = 0; i + 1 < NT; ++i)
+        valuesStep<NT, NV, WithZ>(acc, zacc, e, eStride, count0 + i,
+                                  col + std::size_t(count0 + i) * width, i + 1);
 #pragma GCC unroll 16
     for (int a = 0; a < NT; ++a) {
         if constexpr (WithZ)
@@ -365,15 +383,15 @@ CORVEL_AVX512 inline void valuesTile(const double *e, int eStride, int count0, c
 template <int NT>
 CORVEL_AVX512 inline void valuesTokens(const double *e, int eStride, int count0,
                                        const float *values, int width, int d, double *out,
-                                       int outStride)
+                                       int outStride, const float *last)
 {
     double z[NT];
     int c0 = 0;
     if (d >= 16) {
-        valuesTile<NT, 2, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        valuesTile<NT, 2, true>(e, eStride, count0, values, width, 0, z, out, outStride, last);
         c0 = 16;
     } else if (d >= 8) {
-        valuesTile<NT, 1, true>(e, eStride, count0, values, width, 0, z, out, outStride);
+        valuesTile<NT, 1, true>(e, eStride, count0, values, width, 0, z, out, outStride, last);
         c0 = 8;
     } else {
         for (int a = 0; a < NT; ++a) {
@@ -383,15 +401,17 @@ CORVEL_AVX512 inline void valuesTokens(const double *e, int eStride, int count0,
         }
     }
     for (; c0 + 16 <= d; c0 += 16)
-        valuesTile<NT, 2, false>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 2, false>(e, eStride, count0, values, width, c0, z, out, outStride, last);
     for (; c0 + 8 <= d; c0 += 8)
-        valuesTile<NT, 1, false>(e, eStride, count0, values, width, c0, z, out, outStride);
+        valuesTile<NT, 1, false>(e, eStride, count0, values, width, c0, z, out, outStride, last);
     for (int a = 0; a < NT; ++a) {
         const double *ea = e + std::size_t(a) * eStride;
         for (int c = c0; c < d; ++c) {
             double sum = 0.0;
-            for (int j = 0; j < count0 + a; ++j)
-                sum += ea[j] * double(values[std::size_t(j) * width + c]);
+            for (int j = 0; j < count0 + a; ++j) {
+                const float *row = last && j == count0 - 1 ? last : values + std::size_t(j) * width;
+                sum += ea[j] * double(row[c]);
+            }
             out[std::size_t(a) * outStride + c] = double(float(sum / z[a]));
         }
     }
@@ -400,20 +420,21 @@ CORVEL_AVX512 inline void valuesTokens(const double *e, int eStride, int count0,
 template <int... NT>
 CORVEL_AVX512 inline void valuesTokensOf(int n, const double *e, int eStride, int count0,
                                          const float *values, int width, int d, double *out,
-                                         int outStride, std::integer_sequence<int, NT...>)
+                                         int outStride, const float *last,
+                                         std::integer_sequence<int, NT...>)
 {
-    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, out, outStride)
+    ((n == NT + 1 ? valuesTokens<NT + 1>(e, eStride, count0, values, width, d, out, outStride, last)
                   : void()),
      ...);
 }
 
 // Tiles of 8 tokens: with two vectors of columns and the weights' sums, 24 accumulators.
 CORVEL_AVX512 void values(const double *e, int eStride, int tokens, int count0, const float *values,
-                          int width, int d, double *out, int outStride)
+                          int width, int d, double *out, int outStride, const float *last)
 {
     for (int t = 0; t < tokens; t += 8)
         valuesTokensOf(std::min(8, tokens - t), e + std::size_t(t) * eStride, eStride, count0 + t,
-                       values, width, d, out + std::size_t(t) * outStride, outStride,
+                       values, width, d, out + std::size_t(t) * outStride, outStride, last,
                        std::make_integer_sequence<int, 8>());
 }
 

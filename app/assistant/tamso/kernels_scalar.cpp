@@ -57,7 +57,7 @@ void roundedExp(const double *x, int count, double *e)
 }
 
 void values(const double *e, int eStride, int tokens, int count0, const float *values, int width,
-            int d, double *out, int outStride)
+            int d, double *out, int outStride, const float *last)
 {
     for (int t = 0; t < tokens; ++t) {
         const double *et = e + std::size_t(t) * eStride;
@@ -66,8 +66,10 @@ void values(const double *e, int eStride, int tokens, int count0, const float *v
             z += et[j];
         for (int c = 0; c < d; ++c) {
             double sum = 0.0;
-            for (int j = 0; j < count0 + t; ++j)
-                sum += et[j] * double(values[std::size_t(j) * width + c]);
+            for (int j = 0; j < count0 + t; ++j) {
+                const float *row = last && j == count0 - 1 ? last : values + std::size_t(j) * width;
+                sum += et[j] * double(row[c]);
+            }
             out[std::size_t(t) * outStride + c] = double(float(sum / z));
         }
     }

@@ -5,6 +5,7 @@
 
 #include "app/assistant/tamso/tamso_generation.h"
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -35,9 +36,11 @@ std::unique_ptr<TamsoSession> makeReferenceSession(const TamsoWeights &model);
 
 // The fast form over repacked weights, vectorised across rows, positions and prompt tokens
 // and split across threads by rows, so that its results equal the reference bit for bit.
-// kernel must be scalar, avx2 or avx512 and supported by this machine.
-std::unique_ptr<TamsoSession> makeFastSession(const TamsoWeights &model, TamsoKernel kernel,
-                                              int threads);
+// kernel must be scalar, avx2 or avx512 and supported by this machine. helpAfter: how long
+// a thread may hold an item of a generation step before a waiting one computes it too.
+std::unique_ptr<TamsoSession>
+makeFastSession(const TamsoWeights &model, TamsoKernel kernel, int threads,
+                std::chrono::nanoseconds helpAfter = std::chrono::microseconds(15));
 
 // The fast kernels this machine can run, scalar first.
 std::vector<TamsoKernel> supportedKernels();

@@ -51,12 +51,24 @@ constexpr auto pinnedSpin = std::chrono::microseconds(200);
 constexpr auto sharedSpin = std::chrono::microseconds(5);
 
 constexpr std::uint32_t stageBits = 6;
+constexpr std::uint32_t stageMask = (1u << stageBits) - 1;
+
+// Holding states: an item being computed, someone else computing it too, and published.
+constexpr std::uint64_t open = 1, helped = 2, won = 4;
+
+std::int64_t nanosecondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
-WorkerTeam::WorkerTeam(int threads)
-    : m_shares(new Share[std::size_t(maxStages) * std::size_t(std::max(1, threads))]),
-      m_finished(new Counter[maxStages])
+WorkerTeam::WorkerTeam(int threads, std::chrono::nanoseconds helpAfter)
+    : m_helpAfter(helpAfter.count()),
+      m_shares(new Share[std::size_t(maxStages) * std::size_t(std::max(1, threads))]),
+      m_finished(new Counter[maxStages]), m_holding(new Holding[std::size_t(std::max(1, threads))])
 {
     threads = std::max(1, threads);
 #if defined(__linux__)
@@ -112,17 +124,28 @@ void WorkerTeam::publish(std::uint32_t current)
     m_wake.notify_all();
 }
 
-std::uint32_t WorkerTeam::awaitChange(std::uint32_t seen) const
+std::uint32_t WorkerTeam::awaitChange(std::uint32_t seen, int worker)
 {
     const auto start = std::chrono::steady_clock::now();
     const auto budget = m_pinned ? pinnedSpin : sharedSpin;
+    // Threads that share cores do not help: spinning there would starve the thread that
+    // holds the item.
+    const bool helping =
+        m_pinned && (seen & stageMask) != idle && m_repeatable.load(std::memory_order_relaxed);
     for (int i = 1;; ++i) {
         const std::uint32_t now = m_current.load(std::memory_order_acquire);
         if (now != seen || m_quit.load(std::memory_order_acquire))
             return now;
         pause();
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > budget)
-            break;
+        if ((i & 63) == 0) {
+            // A stage that has kept everyone waiting is helped for as long as it lasts.
+            if (helping && help(seen, worker)) {
+                i = 0;
+                continue;
+            }
+            if (!helping && std::chrono::steady_clock::now() - start > budget)
+                break;
+        }
     }
     for (;;) {
         const std::uint32_t wake = m_wake.load(std::memory_order_acquire);
@@ -134,15 +157,77 @@ std::uint32_t WorkerTeam::awaitChange(std::uint32_t seen) const
     }
 }
 
+void WorkerTeam::itemDone(std::uint32_t tag, int share)
+{
+    const int n = size();
+    const auto stage = int(tag & stageMask);
+    Share &s = m_shares[std::size_t(stage) * std::size_t(n) + std::size_t(share)];
+    // Until it is counted the item is unfinished, so the run and the share are still
+    // current; once counted, neither may be read again.
+    const int count = s.count;
+    if (s.done.fetch_add(1, std::memory_order_acq_rel) + 1 == count &&
+        m_finished[stage].value.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
+        const bool last = stage + 1 == m_stages;
+        publish(last ? (tag & ~stageMask) | idle : tag + 1);
+    }
+}
+
+bool WorkerTeam::finish(std::uint32_t tag, int item, int share, int worker, std::uint64_t held,
+                        Holding &holder)
+{
+    const auto stage = int(tag & stageMask);
+    (*m_work)(Step::compute, stage, item, item + 1, worker);
+    // Only the first to finish publishes. Until then the item is unfinished, so the stage
+    // has not ended and the inputs copied for it were still the stage's own.
+    std::uint64_t now = holder.what.load(std::memory_order_acquire);
+    for (;;) {
+        if ((now & ~std::uint64_t(helped)) != held)
+            return false;
+        if (holder.what.compare_exchange_weak(now, now | won, std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
+            break;
+    }
+    (*m_work)(Step::publish, stage, item, item + 1, worker);
+    itemDone(tag, share);
+    return true;
+}
+
+bool WorkerTeam::help(std::uint32_t tag, int worker)
+{
+    const int n = size();
+    const std::int64_t now = nanosecondsNow();
+    for (int k = 1; k < n; ++k) {
+        Holding &holder = m_holding[std::size_t((worker + k) % n)];
+        std::uint64_t what = holder.what.load(std::memory_order_acquire);
+        if (std::uint32_t(what >> 32) != tag || (what & 0xFF) != open ||
+            now - holder.since.load(std::memory_order_relaxed) < m_helpAfter)
+            continue;
+        if (!holder.what.compare_exchange_strong(what, what | helped, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire))
+            continue;
+        Holding &mine = m_holding[std::size_t(worker)];
+        if (mine.prepared != tag) {
+            (*m_work)(Step::prepare, int(tag & stageMask), 0, 0, worker);
+            mine.prepared = tag;
+        }
+        finish(tag, int((what >> 16) & 0xFFFF), int((what >> 8) & 0xFF), worker, what, holder);
+        return true;
+    }
+    return false;
+}
+
 void WorkerTeam::take(std::uint32_t tag, int worker)
 {
     const int n = size();
-    const auto stage = int(tag & ((1u << stageBits) - 1));
+    const auto stage = int(tag & stageMask);
     if (stage >= maxStages)
         return;
+    const bool repeatable = m_repeatable.load(std::memory_order_relaxed);
+    Holding &mine = m_holding[std::size_t(worker)];
     Share *row = m_shares.get() + std::size_t(stage) * std::size_t(n);
     for (int k = 0; k < n; ++k) {
-        Share &share = row[(worker + k) % n];
+        const int index = (worker + k) % n;
+        Share &share = row[index];
         std::uint64_t claim = share.claim.load(std::memory_order_acquire);
         for (;;) {
             const auto next = int(claim & 0xFFFF), end = int((claim >> 16) & 0xFFFF);
@@ -151,59 +236,84 @@ void WorkerTeam::take(std::uint32_t tag, int worker)
             if (!share.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
                                                    std::memory_order_acquire))
                 continue;
-            // The stage cannot end while this item is unfinished, so the work, the share's
-            // count and the number of stages are still those of this run; once the item is
-            // marked done, none of them may be read again.
-            (*m_work)(stage, next, next + 1, worker);
-            const int count = share.count;
-            if (share.done.fetch_add(1, std::memory_order_acq_rel) + 1 == count &&
-                m_finished[stage].value.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
-                const bool last = stage + 1 == m_stages;
-                publish(last ? (tag & ~((1u << stageBits) - 1)) | idle : tag + 1);
-                return;
+            if (!repeatable) {
+                (*m_work)(Step::run, stage, next, next + 1, worker);
+                itemDone(tag, index);
+            } else {
+                const std::uint64_t held = std::uint64_t(tag) << 32 | std::uint64_t(next) << 16 |
+                                           std::uint64_t(index) << 8 | open;
+                mine.since.store(nanosecondsNow(), std::memory_order_relaxed);
+                mine.what.store(held, std::memory_order_release);
+                if (mine.prepared != tag) {
+                    (*m_work)(Step::prepare, stage, 0, 0, worker);
+                    mine.prepared = tag;
+                }
+                finish(tag, next, index, worker, held, mine);
             }
             claim = share.claim.load(std::memory_order_acquire);
         }
     }
 }
 
-void WorkerTeam::run(std::span<const int> items, const Work &work)
+void WorkerTeam::run(std::span<const int> items, const Work &work, bool repeatable)
 {
     // Stages too large for one claim word are run as several stages of at most maxItems,
     // runs of more than maxStages stages as several runs, and empty stages not at all.
     bool plain = items.size() <= std::size_t(maxStages);
     for (int count : items)
         plain = plain && count >= 1 && count <= maxItems;
-    if (!plain) {
-        struct Piece
-        {
-            int stage, first, count;
-        };
-        std::vector<Piece> pieces;
-        for (std::size_t s = 0; s < items.size(); ++s)
-            for (int first = 0; first < items[s]; first += maxItems)
-                pieces.push_back({int(s), first, std::min(maxItems, items[s] - first)});
-        for (std::size_t p = 0; p < pieces.size(); p += maxStages) {
-            const std::size_t n = std::min<std::size_t>(maxStages, pieces.size() - p);
-            std::vector<int> counts;
-            for (std::size_t k = 0; k < n; ++k)
-                counts.push_back(pieces[p + k].count);
-            runStages(counts, [&](int stage, int begin, int end, int worker) {
-                const Piece &piece = pieces[p + std::size_t(stage)];
-                work(piece.stage, piece.first + begin, piece.first + end, worker);
-            });
-        }
+    if (plain) {
+        runStages(items, work, repeatable);
         return;
     }
-    runStages(items, work);
+    struct Piece
+    {
+        int stage, first, count;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t s = 0; s < items.size(); ++s)
+        for (int first = 0; first < items[s]; first += maxItems)
+            pieces.push_back({int(s), first, std::min(maxItems, items[s] - first)});
+    for (std::size_t p = 0; p < pieces.size(); p += maxStages) {
+        const std::size_t n = std::min<std::size_t>(maxStages, pieces.size() - p);
+        std::vector<int> counts;
+        for (std::size_t k = 0; k < n; ++k)
+            counts.push_back(pieces[p + k].count);
+        // Split up, a run never repeats an item, so this local work may go with it.
+        runStages(
+            counts,
+            [&](Step, int stage, int begin, int end, int worker) {
+                const Piece &piece = pieces[p + std::size_t(stage)];
+                if (!repeatable) {
+                    work(Step::run, piece.stage, piece.first + begin, piece.first + end, worker);
+                    return;
+                }
+                work(Step::prepare, piece.stage, 0, 0, worker);
+                for (int i = piece.first + begin; i < piece.first + end; ++i) {
+                    work(Step::compute, piece.stage, i, i + 1, worker);
+                    work(Step::publish, piece.stage, i, i + 1, worker);
+                }
+            },
+            false);
+    }
 }
 
-void WorkerTeam::runStages(std::span<const int> items, const Work &work)
+void WorkerTeam::runStages(std::span<const int> items, const Work &work, bool repeatable)
 {
     const int stages = int(items.size());
     if (m_threads.empty()) {
-        for (int s = 0; s < stages; ++s)
-            work(s, 0, items[std::size_t(s)], 0);
+        for (int s = 0; s < stages; ++s) {
+            const int count = items[std::size_t(s)];
+            if (!repeatable) {
+                work(Step::run, s, 0, count, 0);
+                continue;
+            }
+            work(Step::prepare, s, 0, 0, 0);
+            for (int i = 0; i < count; ++i) {
+                work(Step::compute, s, i, i + 1, 0);
+                work(Step::publish, s, i, i + 1, 0);
+            }
+        }
         return;
     }
     pinCaller();
@@ -228,12 +338,13 @@ void WorkerTeam::runStages(std::span<const int> items, const Work &work)
     }
     m_stages = stages;
     m_work = &work;
+    m_repeatable.store(repeatable, std::memory_order_relaxed);
     publish(base);
     const std::uint32_t done = base | idle;
     std::uint32_t seen = base;
     for (;;) {
         take(seen, 0);
-        seen = awaitChange(seen);
+        seen = awaitChange(seen, 0);
         if (seen == done)
             return;
     }
@@ -242,7 +353,7 @@ void WorkerTeam::runStages(std::span<const int> items, const Work &work)
 void WorkerTeam::run(int items, const std::function<void(int begin, int end, int worker)> &work)
 {
     const int one[1] = {items};
-    run(one, [&](int, int begin, int end, int worker) { work(begin, end, worker); });
+    run(one, [&](Step, int, int begin, int end, int worker) { work(begin, end, worker); });
 }
 
 void WorkerTeam::loop(int worker)
@@ -255,10 +366,10 @@ void WorkerTeam::loop(int worker)
     // at once.
     std::uint32_t seen = idle;
     for (;;) {
-        seen = awaitChange(seen);
+        seen = awaitChange(seen, worker);
         if (m_quit.load(std::memory_order_acquire))
             return;
-        if ((seen & ((1u << stageBits) - 1)) != idle)
+        if ((seen & stageMask) != idle)
             take(seen, worker);
     }
 }

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace corvel::tamso {
 namespace {
 
@@ -174,7 +177,8 @@ TEST(TamsoKernels, EveryOutputIsOneAscendingDoubleSum)
                 for (int j = 0; j < count0 + t; ++j)
                     z[std::size_t(t)] += e[std::size_t(t) * stride + j];
             std::vector<double> weighted(std::size_t(n) * width, -1.0);
-            k.values(e.data(), stride, n, count0, values.data(), width, d, weighted.data(), width);
+            k.values(e.data(), stride, n, count0, values.data(), width, d, weighted.data(), width,
+                     nullptr);
             for (int t = 0; t < n; ++t) {
                 for (int c = 0; c < width; ++c) {
                     const double got = weighted[std::size_t(t) * width + c];
@@ -198,6 +202,78 @@ TEST(TamsoKernels, EveryOutputIsOneAscendingDoubleSum)
         EXPECT_GT(linearSum.visible, 0) << "the inputs never made the order of terms visible";
         EXPECT_GT(scoreSum.visible, 0) << "the inputs never made the order of terms visible";
         EXPECT_GT(valueSum.visible, 0) << "the inputs never made the order of terms visible";
+    }
+}
+
+// Memory that ends at an inaccessible page: reading one float past the end faults.
+class GuardedFloats
+{
+public:
+    explicit GuardedFloats(std::size_t n) : m_page(std::size_t(sysconf(_SC_PAGESIZE)))
+    {
+        m_size = (n * sizeof(float) + m_page - 1) / m_page * m_page;
+        m_base = mmap(nullptr, m_size + m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                      -1, 0);
+        EXPECT_NE(m_base, MAP_FAILED);
+        mprotect(static_cast<char *>(m_base) + m_size, m_page, PROT_NONE);
+        m_data = reinterpret_cast<float *>(static_cast<char *>(m_base) + m_size) - n;
+    }
+    ~GuardedFloats() { munmap(m_base, m_size + m_page); }
+    float *data() { return m_data; }
+
+private:
+    std::size_t m_page, m_size;
+    void *m_base;
+    float *m_data;
+};
+
+// A generation step reads the caches only up to the position before its own (a thread that
+// resumes late must not read rows that later steps write) and takes its own key and value
+// from its scratch: the rows past them end at an inaccessible page, and the results still
+// equal the literal sums with the own row last.
+TEST(TamsoKernels, OneTokenReadsNothingPastItsPosition)
+{
+    std::mt19937 rng(21);
+    for (TamsoKernel kernel : supportedKernels()) {
+        const Kernels &k = kernelsOf(kernel);
+        SCOPED_TRACE(k.name);
+        for (int count = 0; count < 40; ++count) {
+            // One row of keys (d = 1), count positions, the page boundary right after them.
+            GuardedFloats keys(std::size_t(std::max(count, 1)));
+            for (int j = 0; j < count; ++j)
+                keys.data()[j] = float(int(rng() % 200) - 100) / 16.0f;
+            const double q = 0.75;
+            const int stride = roundUp(count + 1, positionPad);
+            std::vector<float> scores(static_cast<std::size_t>(stride));
+            k.scores(&q, 1, keys.data(), stride, 1, count, 0.5, scores.data(), stride);
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ(scores[std::size_t(j)], float(0.5 * (q * double(keys.data()[j]))));
+
+            // count cached rows of d values, the own row apart.
+            const int d = 1 + count % 19, width = d;
+            GuardedFloats values(std::size_t(std::max(count * width, 1)));
+            for (int i = 0; i < count * width; ++i)
+                values.data()[i] = float(int(rng() % 200) - 100) / 8.0f;
+            std::vector<float> own(static_cast<std::size_t>(d));
+            for (float &v : own)
+                v = float(int(rng() % 200) - 100) / 8.0f;
+            std::vector<double> e(std::size_t(count) + 1);
+            for (double &v : e)
+                v = double(1 + rng() % 64) / 64.0;
+            std::vector<double> out(static_cast<std::size_t>(d));
+            k.values(e.data(), count + 1, 1, count + 1, values.data(), width, d, out.data(), d,
+                     own.data());
+            double z = 0.0;
+            for (double v : e)
+                z += v;
+            for (int c = 0; c < d; ++c) {
+                double sum = 0.0;
+                for (int j = 0; j < count; ++j)
+                    sum += e[std::size_t(j)] * double(values.data()[j * width + c]);
+                sum += e[std::size_t(count)] * double(own[std::size_t(c)]);
+                ASSERT_EQ(out[std::size_t(c)], double(float(sum / z))) << "count " << count;
+            }
+        }
     }
 }
 

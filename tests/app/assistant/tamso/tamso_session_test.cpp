@@ -103,10 +103,14 @@ TEST(TamsoFastSession, MatchesTheReferenceBitForBit)
         }
 
         for (TamsoKernel kernel : supportedKernels()) {
-            for (int threads : {1, 3, 8, 13}) {
+            for (int threads : {1, 3, 8, 13, -4}) {
+                // Negative: that many threads, every waiting one computing again at once
+                // whatever another holds, so that results are published by whoever is first.
                 SCOPED_TRACE(std::string(kernelName(kernel)) + " threads " +
                              std::to_string(threads));
-                auto fast = makeFastSession(model, kernel, threads);
+                auto fast = threads > 0 ? makeFastSession(model, kernel, threads)
+                                        : makeFastSession(model, kernel, -threads,
+                                                          std::chrono::nanoseconds(0));
                 ASSERT_TRUE(sameLogits(afterPrompt, fast->feed(prompt, {})));
                 for (std::size_t i = 0; i < steps.size(); ++i)
                     ASSERT_TRUE(sameLogits(expected[i], fast->step(steps[i]))) << "step " << i;

@@ -32,7 +32,7 @@ TEST(WorkerTeam, RunsEveryItemOnceAndStagesInOrder)
                 seen.emplace_back(static_cast<std::size_t>(count));
             std::vector<std::atomic<int>> done(static_cast<std::size_t>(stages));
             std::atomic<int> faults{0};
-            team.run(items, [&](int stage, int begin, int end, int worker) {
+            team.run(items, [&](WorkerTeam::Step, int stage, int begin, int end, int worker) {
                 if (worker < 0 || worker >= threads || busy[std::size_t(worker)].exchange(1) != 0)
                     ++faults;
                 if (stage > 0 &&
@@ -49,6 +49,69 @@ TEST(WorkerTeam, RunsEveryItemOnceAndStagesInOrder)
                 for (int i = 0; i < items[std::size_t(s)]; ++i)
                     ASSERT_EQ(seen[std::size_t(s)][std::size_t(i)].load(), 1)
                         << "run " << run << " stage " << s << " item " << i;
+        }
+    }
+}
+
+// A repeatable run in which every waiting thread at once computes again whatever another
+// thread holds: items are computed more than once, yet each is published exactly once, by a
+// thread that prepared that stage first, and stages still publish in order.
+TEST(WorkerTeam, RepeatableRunsPublishEveryItemOnce)
+{
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    for (int threads : {1, 3, std::min(cores, 8)}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        constexpr int stages = 12, items = 40;
+        std::vector<std::atomic<int>> computed(stages * items), published(stages * items);
+        std::vector<int> prepared(static_cast<std::size_t>(threads), -1);
+        std::atomic<int> faults{0}, publishedStages{0};
+        // Work and what it touches outlive the team: a dropped computation may still run.
+        const WorkerTeam::Work work = [&](WorkerTeam::Step step, int stage, int begin, int,
+                                          int worker) {
+            const std::size_t at = std::size_t(stage) * items + std::size_t(begin);
+            switch (step) {
+            case WorkerTeam::Step::prepare:
+                prepared[std::size_t(worker)] = stage;
+                break;
+            case WorkerTeam::Step::compute: {
+                if (prepared[std::size_t(worker)] != stage)
+                    ++faults;
+                ++computed[at];
+                // Some items take long enough for the others to catch up with them.
+                const auto until = std::chrono::steady_clock::now() +
+                                   std::chrono::microseconds(begin % 7 == 0 ? 200 : 2);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                break;
+            }
+            case WorkerTeam::Step::publish:
+                if (published[at]++ != 0 || publishedStages.load() > stage)
+                    ++faults;
+                if (begin == items - 1)
+                    publishedStages.store(stage);
+                break;
+            case WorkerTeam::Step::run:
+                ++faults;
+                break;
+            }
+        };
+        WorkerTeam team(threads, std::chrono::nanoseconds(0));
+        const std::vector<int> counts(stages, items);
+        for (int run = 0; run < 3; ++run) {
+            for (auto &c : published)
+                c = 0;
+            publishedStages = 0;
+            team.run(counts, work, true);
+            for (std::size_t i = 0; i < published.size(); ++i)
+                ASSERT_EQ(published[i].load(), 1) << "run " << run << " item " << i;
+        }
+        EXPECT_EQ(faults.load(), 0);
+        int repeated = 0;
+        for (auto &c : computed)
+            repeated += c.load() > 3;
+        // Only a team with a core for each thread helps.
+        if (team.pinned()) {
+            EXPECT_GT(repeated, 0) << "no item was ever computed twice";
         }
     }
 }
@@ -80,7 +143,7 @@ TEST(WorkerTeam, SplitsWhatOneRunCannotHold)
         std::vector<std::atomic<long>> sum(items.size());
         std::vector<std::atomic<int>> calls(items.size());
         std::atomic<int> order{0}, late{0};
-        team.run(items, [&](int stage, int begin, int end, int) {
+        team.run(items, [&](WorkerTeam::Step, int stage, int begin, int end, int) {
             for (int i = begin; i < end; ++i)
                 sum[std::size_t(stage)] += i + 1;
             ++calls[std::size_t(stage)];
