@@ -205,9 +205,10 @@ private:
     {
         const int threads = m_team.size();
         if (tokens == 1) {
-            // Enough items for every thread to take several, each large enough to keep the
-            // kernel's rows in flight.
-            const int per = std::clamp(m.groups / (4 * threads), 1, 4);
+            // Alone, a thread takes four groups at a time, which keeps the kernel's rows in
+            // flight; a team splits finer, so that the thread left with one item more than
+            // the others holds the stage up by as little as possible.
+            const int per = std::clamp(m.groups / (16 * threads), 1, 4);
             return {kind, layer, (m.groups + per - 1) / per, per, 1};
         }
         const int chunks = (tokens + tileTokens - 1) / tileTokens;

@@ -139,10 +139,21 @@ CORVEL_AVX512 void linear(const LinearTask &t, int groupBegin, int groupEnd)
         int g = groupBegin;
         for (; g + 4 <= groupEnd; g += 4)
             linearToken<4>(t, g);
-        for (; g + 2 <= groupEnd; g += 2)
+        // The rest in one pass: a single group's two dependency chains alone could not keep
+        // up with the reads.
+        switch (groupEnd - g) {
+        case 3:
+            linearToken<3>(t, g);
+            break;
+        case 2:
             linearToken<2>(t, g);
-        for (; g < groupEnd; ++g)
+            break;
+        case 1:
             linearToken<1>(t, g);
+            break;
+        default:
+            break;
+        }
         return;
     }
     int g = groupBegin;
