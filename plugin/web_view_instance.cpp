@@ -267,11 +267,12 @@ void WebViewInstance::onNavigationStarting(browser::NavigationStartingEvent &eve
         sendEvent("onPageStarted", {{"url", "about:blank"}});
         return;
     }
-    // History steps and reloads revisit addresses that already passed, and a submitted form
-    // keeps its data only when it is not re-issued as a plain load; none of these is asked.
+    // History steps and reloads revisit addresses that already passed, and a form that sends
+    // its data in the body would lose it if it were held back and loaded again by address;
+    // none of these is asked. A form sent by address is asked like any other navigation.
     const bool exempt = url == "about:blank" || startsWith(url, "data:") ||
                         event.kind != browser::NavigationKind::newDocument ||
-                        (event.isFormSubmission && isHttpUrl(url));
+                        (event.isFormSubmission && event.carriesBody);
     if (m_hasNavigationDecision && !exempt && m_plugin) {
         if (url != m_approvedUrl) {
             event.cancel = true;

@@ -119,6 +119,7 @@ int main(int argc, char **argv)
     options.research = networkResearch();
     options.fileDialogs = std::make_shared<desktop::QtFileDialogs>();
     options.launcher = std::make_shared<desktop::XdgLauncher>();
+    options.messenger = &engine::Engine::instance().messenger().application();
     auto *root = new CorvelApp(options);
 
     window.open(runner::initialWindowGeometry(primaryMonitor()), root);

@@ -1,8 +1,8 @@
 #include "app/assistant/calculator.h"
 
 #include "app/core/ecma_regex.h"
-#include "app/core/errors.h"
 #include "app/core/white_space.h"
+#include "base/errors.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 // Failures of a request to a reference service, besides those of errors.h
 // (network failures, time-outs, format errors).
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <stdexcept>
 #include <string>

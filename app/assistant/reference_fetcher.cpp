@@ -1,9 +1,8 @@
 #include "app/assistant/reference_fetcher.h"
 
-#include "app/core/errors.h"
 #include "app/core/utf8_text.h"
-
-#include <QStringDecoder>
+#include "base/errors.h"
+#include "base/strict_json.h"
 
 namespace corvel {
 
@@ -15,23 +14,19 @@ QCoro::Task<Json> mediaWiki(std::shared_ptr<ReferenceFetcher> fetcher, QString a
 
 Json decodeMediaWikiBody(const QByteArray &body)
 {
-    // Strict UTF-8: no byte-order mark (the JSON reader would skip one silently), no
-    // malformed, overlong or surrogate sequences.
-    if (body.startsWith("\xEF\xBB\xBF"))
-        throw FormatError("Search response is not valid JSON");
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(body); // decoding happens on conversion
-    Q_UNUSED(text);
-    if (decoder.hasError())
-        throw FormatError("Search response is not valid UTF-8");
-    Json value = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (value.is_discarded())
-        throw FormatError("Search response is not valid JSON");
-    if (!value.is_object())
+    StrictJsonError error;
+    std::optional<Json> value =
+        readStrictJson(std::string_view(body.constData(), std::size_t(body.size())), error);
+    if (!value) {
+        throw FormatError(error.kind == StrictJsonError::Kind::invalidUtf8
+                              ? "Search response is not valid UTF-8"
+                              : "Search response is not valid JSON");
+    }
+    if (!value->is_object())
         throw FormatError("Search response is not an object");
-    if (value.contains("error"))
+    if (value->contains("error"))
         throw FormatError("Search provider rejected the request");
-    return value;
+    return std::move(*value);
 }
 
 QString percentEncoded(QStringView text)

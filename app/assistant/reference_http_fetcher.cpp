@@ -1,7 +1,7 @@
 #include "app/assistant/reference_http_fetcher.h"
 
 #include "app/assistant/reference_errors.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include "app/core/bounded_http_get.h"
 

@@ -3,11 +3,11 @@
 #include "app/assistant/query_rules.h"
 #include "app/assistant/reference_http_fetcher.h"
 #include "app/core/ecma_regex.h"
-#include "app/core/errors.h"
 #include "app/core/reference_hosts.h"
 #include "app/core/utf8_text.h"
 #include "app/core/web_address.h"
 #include "app/core/white_space.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <exception>

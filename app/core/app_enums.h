@@ -3,7 +3,7 @@
 // Stored enums of the workspace besides the theme and the search provider: member names are
 // the file format and must never change; labels are source texts for the translation lookup.
 
-#include "app/core/reply_style.h"
+#include "base/reply_style.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/core/bounded_http_get.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

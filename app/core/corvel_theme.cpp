@@ -98,4 +98,23 @@ const VisualTheme &buildTheme(CorvelTheme theme)
     return themes[index < themes.size() ? index : 0];
 }
 
+VisualTheme VisualTheme::fromScheme(const color::ColorScheme &scheme)
+{
+    VisualTheme theme;
+    theme.brightness = scheme.dark ? Brightness::dark : Brightness::light;
+    theme.scheme = scheme;
+    theme.pageBackground = scheme.surface;
+    theme.dividerColor = scheme.outlineVariant;
+    theme.topBar.background = scheme.surface;
+    theme.card.color = scheme.surfaceContainer;
+    theme.inputField.fillColor = scheme.surfaceContainer;
+    theme.inputField.borderColor = scheme.outline;
+    theme.inputField.focusedBorderColor = scheme.primary;
+    theme.inputField.errorBorderColor = scheme.error;
+    theme.messageBar.background = scheme.inverseSurface;
+    theme.messageBar.text = scheme.onInverseSurface;
+    theme.messageBar.action = scheme.inversePrimary;
+    return theme;
+}
+
 } // namespace corvel

@@ -4,6 +4,10 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace corvel {
 
 namespace {
@@ -19,15 +23,62 @@ QString codePointEscape(char32_t cp)
     return QStringLiteral("\\x{%1}").arg(static_cast<uint>(cp), 0, 16);
 }
 
-// A character of the pattern written so that PCRE2 reads it as that character, whatever
-// its meaning there.
-QString literal(char32_t cp)
+// Without the Unicode flag a script engine sees a text as UTF-16 code units, while PCRE2
+// always sees code points. So both the pattern and the subject are matched with each
+// surrogate code unit replaced by a private-use character of its own, which PCRE2 takes as
+// one character like any other; positions and lengths stay as they were.
+constexpr char16_t kFirstSurrogate = 0xd800;
+constexpr char16_t kLastSurrogate = 0xdfff;
+constexpr char16_t kSurrogateStandIns = 0xe000; // 0xe000..0xe7ff
+
+// Case-insensitive matching without the Unicode flag compares characters by their upper
+// case, except that a character keeps itself when its upper case is longer than one unit, or
+// is ASCII while the character is not. So these characters match only themselves there,
+// while PCRE2's case folding joins them to others: the long s and the Kelvin sign to "s" and
+// "k", the capital sharp s to "ß", the Ohm and Angstrom signs, a few Greek letters.
+// Case-insensitive patterns and their subjects take a private-use character for each, which
+// folds onto nothing. Sorted.
+constexpr char16_t kLoneCaseCharacters[] = {
+    0x017f, 0x03f4, 0x1e9e, 0x1f80, 0x1f81, 0x1f82, 0x1f83, 0x1f84, 0x1f85, 0x1f86, 0x1f87, 0x1f88,
+    0x1f89, 0x1f8a, 0x1f8b, 0x1f8c, 0x1f8d, 0x1f8e, 0x1f8f, 0x1f90, 0x1f91, 0x1f92, 0x1f93, 0x1f94,
+    0x1f95, 0x1f96, 0x1f97, 0x1f98, 0x1f99, 0x1f9a, 0x1f9b, 0x1f9c, 0x1f9d, 0x1f9e, 0x1f9f, 0x1fa0,
+    0x1fa1, 0x1fa2, 0x1fa3, 0x1fa4, 0x1fa5, 0x1fa6, 0x1fa7, 0x1fa8, 0x1fa9, 0x1faa, 0x1fab, 0x1fac,
+    0x1fad, 0x1fae, 0x1faf, 0x1fb3, 0x1fbc, 0x1fc3, 0x1fcc, 0x1ff3, 0x1ffc, 0x2126, 0x212a, 0x212b,
+};
+constexpr char16_t kLoneCaseStandIns = 0xe800; // one per entry above, in order
+
+bool isSurrogate(char32_t c)
 {
-    if (cp < 0x80 && !ascii::isAlnum(static_cast<char16_t>(cp)))
-        return codePointEscape(cp);
-    if (cp >= 0xd800 && cp <= 0xdfff)
-        return codePointEscape(0xfffd);
-    return QString::fromUcs4(&cp, 1);
+    return c >= kFirstSurrogate && c <= kLastSurrogate;
+}
+
+// The index of c in kLoneCaseCharacters, or -1.
+int loneCaseIndex(char32_t c)
+{
+    if (c < kLoneCaseCharacters[0] || c > 0xffff)
+        return -1;
+    const auto *end = std::end(kLoneCaseCharacters);
+    const auto *it = std::lower_bound(std::begin(kLoneCaseCharacters), end, char16_t(c));
+    return it != end && *it == c ? int(it - std::begin(kLoneCaseCharacters)) : -1;
+}
+
+// What PCRE2 is given for the code unit c of a pattern or subject that is matched without
+// the Unicode flag.
+char16_t standIn(char16_t c, bool caseless)
+{
+    if (isSurrogate(c))
+        return char16_t(kSurrogateStandIns + (c - kFirstSurrogate));
+    if (caseless) {
+        if (const int i = loneCaseIndex(c); i >= 0)
+            return char16_t(kLoneCaseStandIns + i);
+    }
+    return c;
+}
+
+// Whether standIn changes c.
+bool needsStandIn(char16_t c, bool caseless)
+{
+    return isSurrogate(c) || (caseless && loneCaseIndex(c) >= 0);
 }
 
 class Translator
@@ -35,6 +86,7 @@ class Translator
 public:
     Translator(QStringView pattern, EcmaRegex::Flags flags)
         : m_pattern(pattern), m_unicode(flags.testFlag(EcmaRegex::Flag::Unicode)),
+          m_caseless(flags.testFlag(EcmaRegex::Flag::CaseInsensitive)),
           m_multiline(flags.testFlag(EcmaRegex::Flag::Multiline)),
           m_dotAll(flags.testFlag(EcmaRegex::Flag::DotAll))
     {
@@ -72,15 +124,25 @@ public:
                            ? QStringLiteral("(?=[") + kLineTerminatorSet + QStringLiteral("]|\\z)")
                            : QStringLiteral("\\z");
                 break;
-            default:
-                out += takeCodePointVerbatim();
+            default: {
+                const char32_t cp = takeCharacter();
+                // Pattern syntax passes through as it stands; everything else is a character.
+                out += cp < 0x80 ? QString(QChar(char16_t(cp))) : character(cp);
                 break;
+            }
             }
         }
         return out;
     }
 
 private:
+    // An escape or class member: one character, or a set written out for PCRE2.
+    struct Atom
+    {
+        std::optional<char32_t> character;
+        QString set;
+    };
+
     void countGroups()
     {
         bool inClass = false;
@@ -111,18 +173,64 @@ private:
         return m_pos + ahead < m_pattern.size() ? m_pattern[m_pos + ahead].unicode() : u'\0';
     }
 
-    // One code point copied as it stands; a lone surrogate becomes U+FFFD, as it does in
-    // the subject.
-    QString takeCodePointVerbatim()
+    // The next character of the pattern as it stands: a code point in Unicode mode (a lone
+    // surrogate stays what it is), otherwise one code unit.
+    char32_t takeCharacter()
     {
         const QChar c = m_pattern[m_pos++];
-        if (c.isHighSurrogate() && !atEnd() && m_pattern[m_pos].isLowSurrogate()) {
-            const QChar low = m_pattern[m_pos++];
-            return QString{c} + low;
+        if (m_unicode && c.isHighSurrogate() && !atEnd() && m_pattern[m_pos].isLowSurrogate())
+            return QChar::surrogateToUcs4(c, m_pattern[m_pos++]);
+        return c.unicode();
+    }
+
+    // The character c as PCRE2 must see it, written so that it means that character
+    // whatever its place in the pattern.
+    QString character(char32_t c) const
+    {
+        if (!m_unicode && c <= 0xffff)
+            c = standIn(char16_t(c), m_caseless);
+        if (c < 0x80 && !ascii::isAlnum(static_cast<char16_t>(c)))
+            return codePointEscape(c);
+        if (isSurrogate(c))
+            return codePointEscape(0xfffd); // Unicode mode: as in the subject
+        return QString::fromUcs4(&c, 1);
+    }
+
+    // The inclusive range lo..hi of a class. Without the Unicode flag it is split around the
+    // characters that are matched through stand-ins, and takes their stand-ins instead.
+    QString range(char32_t lo, char32_t hi) const
+    {
+        const auto plain = [this](char32_t a, char32_t b) {
+            return a == b ? character(a) : character(a) + u'-' + character(b);
+        };
+        if (lo > hi) // out of order, which PCRE2 refuses as a script engine does
+            return codePointEscape(lo) + u'-' + codePointEscape(hi);
+        if (m_unicode)
+            return plain(lo, hi);
+        std::vector<std::pair<char32_t, char32_t>> special{{kFirstSurrogate, kLastSurrogate}};
+        if (m_caseless) {
+            for (const char16_t c : kLoneCaseCharacters)
+                special.emplace_back(c, c);
+            std::sort(special.begin(), special.end());
         }
-        if (c.isSurrogate())
-            return QString(QChar(0xfffd));
-        return QString(c);
+        QString out;
+        char32_t next = lo;
+        for (const auto &[a, b] : special) {
+            if (b < next || a > hi)
+                continue;
+            if (next < a)
+                out += plain(next, a - 1);
+            const char32_t from = std::max(a, next);
+            const char32_t to = std::min(b, hi);
+            const char32_t first = standIn(char16_t(from), m_caseless);
+            const char32_t last = standIn(char16_t(to), m_caseless);
+            out += first == last ? codePointEscape(first)
+                                 : codePointEscape(first) + u'-' + codePointEscape(last);
+            next = to + 1;
+        }
+        if (next <= hi)
+            out += plain(next, hi);
+        return out;
     }
 
     // Reads n hexadecimal digits; -1 (and nothing consumed) when they are not there.
@@ -140,7 +248,8 @@ private:
     }
 
     // The code point of a "\u" escape (the "u" already consumed), or nullopt when the text
-    // after it is not one (then it is the letter u).
+    // after it is not one (then it is the letter u). Only in Unicode mode do two escapes of
+    // a surrogate pair make one character.
     std::optional<char32_t> unicodeEscape()
     {
         if (m_unicode && peek() == u'{') {
@@ -160,7 +269,7 @@ private:
         const long unit = hexDigits(4);
         if (unit < 0)
             return std::nullopt;
-        if (unit >= 0xd800 && unit <= 0xdbff && peek() == u'\\' && peek(1) == u'u') {
+        if (m_unicode && unit >= 0xd800 && unit <= 0xdbff && peek() == u'\\' && peek(1) == u'u') {
             const qsizetype save = m_pos;
             m_pos += 2;
             const long low = hexDigits(4);
@@ -190,7 +299,7 @@ private:
     }
 
     // The escapes that mean the same in and outside a class; nullopt when c is not one.
-    std::optional<QString> commonEscape(char16_t c)
+    std::optional<Atom> commonEscape(char16_t c)
     {
         switch (c) {
         case u'd':
@@ -198,36 +307,33 @@ private:
         case u'w':
         case u'W':
             // Without Unicode properties PCRE2 keeps these ASCII, as ECMAScript does.
-            return QString(u'\\') + QChar(c);
+            return Atom{std::nullopt, QString(u'\\') + QChar(c)};
         case u't':
-            return codePointEscape(0x09);
+            return Atom{0x09, {}};
         case u'n':
-            return codePointEscape(0x0a);
+            return Atom{0x0a, {}};
         case u'v':
-            return codePointEscape(0x0b);
+            return Atom{0x0b, {}};
         case u'f':
-            return codePointEscape(0x0c);
+            return Atom{0x0c, {}};
         case u'r':
-            return codePointEscape(0x0d);
+            return Atom{0x0d, {}};
         case u'c': {
             const char16_t letter = peek();
             if ((letter >= u'a' && letter <= u'z') || (letter >= u'A' && letter <= u'Z')) {
                 ++m_pos;
-                return codePointEscape(letter % 32);
+                return Atom{char32_t(letter % 32), {}};
             }
-            return literal(u'\\') + u'c'; // a backslash and the letter c
+            // A backslash and the letter c.
+            return Atom{std::nullopt, character(u'\\') + u'c'};
         }
         case u'x': {
             const long value = hexDigits(2);
-            if (value < 0)
-                return QStringLiteral("x");
-            return literal(static_cast<char32_t>(value));
+            return Atom{value < 0 ? char32_t(u'x') : static_cast<char32_t>(value), {}};
         }
         case u'u': {
             const auto cp = unicodeEscape();
-            if (!cp)
-                return QStringLiteral("u");
-            return literal(*cp);
+            return Atom{cp ? *cp : char32_t(u'u'), {}};
         }
         case u'p':
         case u'P':
@@ -236,22 +342,27 @@ private:
                 if (close > m_pos) {
                     const QString body = m_pattern.mid(m_pos, close - m_pos + 1).toString();
                     m_pos = close + 1;
-                    return QString(u'\\') + QChar(c) + body;
+                    return Atom{std::nullopt, QString(u'\\') + QChar(c) + body};
                 }
             }
-            return QString(QChar(c));
+            return Atom{char32_t(c), {}};
         default:
             return std::nullopt;
         }
     }
 
+    QString written(const Atom &atom) const
+    {
+        return atom.character ? character(*atom.character) : atom.set;
+    }
+
     QString escapeOutsideClass()
     {
         if (atEnd())
-            return literal(u'\\');
+            return character(u'\\');
         const char16_t c = m_pattern[m_pos++].unicode();
         if (auto common = commonEscape(c))
-            return *common;
+            return written(*common);
         switch (c) {
         case u's':
             return QStringLiteral("[") + kWhiteSpaceSet + u']';
@@ -288,19 +399,43 @@ private:
         }
         if (c >= u'0' && c <= u'7') {
             --m_pos;
-            return literal(legacyOctal());
+            return character(legacyOctal());
         }
+        // An escaped character that stands for itself.
         --m_pos;
-        return identity();
+        return character(takeCharacter());
     }
 
-    // An escaped character that stands for itself.
-    QString identity()
+    // One member of a class (the opening "[" and a leading "^" already consumed); nullopt at
+    // the closing "]" or the end of the pattern. dash tells an unescaped "-" apart.
+    std::optional<Atom> classAtom(bool &dash, bool &nonSpace)
     {
-        const QString verbatim = takeCodePointVerbatim();
-        if (verbatim.size() == 1 && verbatim[0].unicode() < 0x80)
-            return literal(verbatim[0].unicode());
-        return verbatim;
+        dash = false;
+        if (atEnd() || peek() == u']')
+            return std::nullopt;
+        const char16_t c = m_pattern[m_pos].unicode();
+        if (c != u'\\') {
+            dash = c == u'-';
+            return Atom{takeCharacter(), {}};
+        }
+        ++m_pos;
+        if (atEnd())
+            return Atom{char32_t(u'\\'), {}};
+        const char16_t e = m_pattern[m_pos++].unicode();
+        if (auto common = commonEscape(e))
+            return common;
+        if (e == u's')
+            return Atom{std::nullopt, kWhiteSpaceSet};
+        if (e == u'S') {
+            nonSpace = true;
+            return Atom{std::nullopt, {}};
+        }
+        if (e == u'b')
+            return Atom{0x08, {}};
+        --m_pos;
+        if (e >= u'0' && e <= u'7')
+            return Atom{legacyOctal(), {}};
+        return Atom{takeCharacter(), {}};
     }
 
     QString characterClass()
@@ -310,59 +445,32 @@ private:
             negated = true;
             ++m_pos;
         }
-        QString inner;
+        std::vector<Atom> atoms;
+        std::vector<bool> dashes;
         bool nonSpace = false;
-        bool closed = false;
-        while (!atEnd()) {
-            const char16_t c = m_pattern[m_pos].unicode();
-            if (c == u']') {
-                ++m_pos;
-                closed = true;
-                break;
-            }
-            if (c == u'\\') {
-                ++m_pos;
-                if (atEnd()) {
-                    inner += literal(u'\\');
-                    break;
-                }
-                const char16_t e = m_pattern[m_pos++].unicode();
-                if (auto common = commonEscape(e)) {
-                    inner += *common;
-                } else if (e == u's') {
-                    inner += kWhiteSpaceSet;
-                } else if (e == u'S') {
-                    nonSpace = true;
-                } else if (e == u'b') {
-                    inner += codePointEscape(0x08);
-                } else if (e >= u'0' && e <= u'7') {
-                    --m_pos;
-                    inner += literal(legacyOctal());
-                } else {
-                    --m_pos;
-                    inner += identity();
-                }
-                continue;
-            }
-            if (c == u'-') {
-                // A hyphen stays a range operator between two characters.
-                ++m_pos;
-                inner += u'-';
-                continue;
-            }
-            if (c == u'[') {
-                // Literal in ECMAScript; PCRE2 would read "[:" as a POSIX class.
-                ++m_pos;
-                inner += literal(u'[');
-                continue;
-            }
-            const QString verbatim = takeCodePointVerbatim();
-            inner += verbatim.size() == 1 && verbatim[0].unicode() < 0x80
-                         ? literal(verbatim[0].unicode())
-                         : verbatim;
+        bool dash = false;
+        while (auto atom = classAtom(dash, nonSpace)) {
+            atoms.push_back(std::move(*atom));
+            dashes.push_back(dash);
         }
+        const bool closed = !atEnd();
         if (!closed)
             return QStringLiteral("(?!)[");
+        ++m_pos; // the closing "]"
+
+        // An unescaped "-" between two characters makes a range; next to a set, at either
+        // end or after a range it is the character itself.
+        QString inner;
+        for (std::size_t i = 0; i < atoms.size();) {
+            if (i + 2 < atoms.size() && dashes[i + 1] && atoms[i].character &&
+                atoms[i + 2].character) {
+                inner += range(*atoms[i].character, *atoms[i + 2].character);
+                i += 3;
+            } else {
+                inner += written(atoms[i]);
+                ++i;
+            }
+        }
         if (nonSpace) {
             const QString space = QStringLiteral("[") + kWhiteSpaceSet + u']';
             const QString other = QStringLiteral("[^") + kWhiteSpaceSet + u']';
@@ -382,6 +490,7 @@ private:
     int m_groupCount = 0;
     bool m_hasNamedGroups = false;
     bool m_unicode;
+    bool m_caseless;
     bool m_multiline;
     bool m_dotAll;
 };
@@ -402,7 +511,7 @@ std::optional<QString> EcmaMatch::group(int n) const
     return m_subject.mid(m_match.capturedStart(n), m_match.capturedLength(n));
 }
 
-EcmaRegex::EcmaRegex(QStringView pattern, Flags flags)
+EcmaRegex::EcmaRegex(QStringView pattern, Flags flags) : m_flags(flags)
 {
     QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
     if (flags.testFlag(Flag::CaseInsensitive))
@@ -430,34 +539,45 @@ bool hasLoneSurrogate(const QString &text)
     return false;
 }
 
-// The subject PCRE2 can take: the text itself (shared, not copied) when it is valid UTF-16.
-QString cleanSubject(const QString &text)
-{
-    return hasLoneSurrogate(text) ? withoutLoneSurrogates(text) : text;
-}
-
 } // namespace
 
-EcmaMatch EcmaRegex::run(const QString &original, const QString &clean, qsizetype from,
+QString EcmaRegex::subjectFor(const QString &text) const
+{
+    if (m_flags.testFlag(Flag::Unicode))
+        return hasLoneSurrogate(text) ? withoutLoneSurrogates(text) : text;
+    // Code units, with the stand-ins the pattern was translated with; the text itself
+    // (shared, not copied) when none is needed.
+    const bool caseless = m_flags.testFlag(Flag::CaseInsensitive);
+    const auto needed = [caseless](QChar c) { return needsStandIn(c.unicode(), caseless); };
+    if (std::none_of(text.begin(), text.end(), needed))
+        return text;
+    QString out = text;
+    for (QChar &c : out)
+        c = QChar(standIn(c.unicode(), caseless));
+    return out;
+}
+
+EcmaMatch EcmaRegex::run(const QString &original, const QString &prepared, qsizetype from,
                          bool anchored) const
 {
-    if (!m_regex.isValid() || from < 0 || from > clean.size())
+    if (!m_regex.isValid() || from < 0 || from > prepared.size())
         return {};
-    // The cleaned text is valid UTF-16, so PCRE2 need not check it again.
+    // The prepared text is valid UTF-16, so PCRE2 need not check it again.
     QRegularExpression::MatchOptions options =
         QRegularExpression::DontCheckSubjectStringMatchOption;
     if (anchored)
         options |= QRegularExpression::AnchorAtOffsetMatchOption;
-    if (from > 0 && from < clean.size() && clean[from].isLowSurrogate() &&
-        clean[from - 1].isHighSurrogate())
-        ++from; // never start inside a surrogate pair
+    // In Unicode mode a surrogate pair is one character, never entered from its middle.
+    if (from > 0 && from < prepared.size() && prepared[from].isLowSurrogate() &&
+        prepared[from - 1].isHighSurrogate())
+        ++from;
     return EcmaMatch(original,
-                     m_regex.match(clean, from, QRegularExpression::NormalMatch, options));
+                     m_regex.match(prepared, from, QRegularExpression::NormalMatch, options));
 }
 
 EcmaMatch EcmaRegex::run(const QString &subject, qsizetype from, bool anchored) const
 {
-    return run(subject, cleanSubject(subject), from, anchored);
+    return run(subject, subjectFor(subject), from, anchored);
 }
 
 EcmaMatch EcmaRegex::match(QStringView subject, qsizetype from) const
@@ -483,18 +603,19 @@ EcmaMatch EcmaRegex::matchAt(const QString &subject, qsizetype position) const
 QList<EcmaMatch> EcmaRegex::matchAll(QStringView subjectView) const
 {
     const QString subject = subjectView.toString();
-    const QString clean = cleanSubject(subject);
+    const QString prepared = subjectFor(subject);
     QList<EcmaMatch> matches;
     qsizetype from = 0;
     while (from <= subject.size()) {
-        EcmaMatch m = run(subject, clean, from, false);
+        EcmaMatch m = run(subject, prepared, from, false);
         if (!m)
             break;
         const qsizetype end = m.capturedEnd();
         if (end == m.capturedStart()) {
+            // One character on: a code point in Unicode mode, otherwise a code unit.
             from = end + 1;
-            if (from < subject.size() && subject[from - 1].isHighSurrogate() &&
-                subject[from].isLowSurrogate())
+            if (m_flags.testFlag(Flag::Unicode) && from < subject.size() &&
+                subject[from - 1].isHighSurrogate() && subject[from].isLowSurrogate())
                 ++from;
         } else {
             from = end;

@@ -11,13 +11,17 @@
 // - "\b", "\w" and "\d" stay ASCII;
 // - "\p{..}" is a Unicode property only with Unicode; without it "\p" is the letter p;
 // - case-insensitive matching folds non-ASCII letters too (Cyrillic included).
-// PCRE2 refuses a subject that holds a lone surrogate, so the subject is matched with every
-// lone surrogate replaced by U+FFFD. Lengths are unchanged, so every position refers to the
-// original text and captured texts are cut from the original text.
-// Known difference: repeat counts and "." count code points, so a character outside the
-// Basic Multilingual Plane is one character to a quantifier (a script engine without the
-// Unicode flag counts it as two); and case-insensitive matching also folds the Kelvin sign and
-// the long s onto "k" and "s", which a script engine does only in Unicode mode.
+// - without Unicode a text is a sequence of UTF-16 code units, as in a script engine: ".",
+//   a class and a repeat count take each half of a surrogate pair as one character;
+// - case-insensitive matching without Unicode leaves alone the few characters that a script
+//   engine matches only with themselves (the long s, the Kelvin sign, the capital sharp s,
+//   the Ohm and Angstrom signs, some Greek letters), where PCRE2 would fold them onto others.
+// PCRE2 sees code points, so both are done by stand-ins: the pattern and the subject are
+// matched with each surrogate code unit, and in case-insensitive patterns each of those
+// characters, replaced by a private-use character of its own (U+E000..U+E83B). With Unicode,
+// a surrogate pair is one character and a lone surrogate is matched as U+FFFD. Lengths never
+// change, so every position refers to the original text and captured texts are cut from it.
+// A pattern must not name those private-use characters itself.
 
 #include <QFlags>
 #include <QList>
@@ -102,11 +106,14 @@ public:
     static QString translate(QStringView pattern, Flags flags);
 
 private:
-    // original is the text as given, clean the same text without lone surrogates.
-    EcmaMatch run(const QString &original, const QString &clean, qsizetype from,
+    // The text PCRE2 is given for a subject (same length, with the stand-ins).
+    QString subjectFor(const QString &text) const;
+    // original is the text as given, prepared the text from subjectFor.
+    EcmaMatch run(const QString &original, const QString &prepared, qsizetype from,
                   bool anchored) const;
     EcmaMatch run(const QString &subject, qsizetype from, bool anchored) const;
 
+    Flags m_flags;
     QRegularExpression m_regex;
 };
 

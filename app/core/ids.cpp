@@ -1,6 +1,6 @@
 #include "app/core/ids.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <sys/random.h>
 

@@ -2,8 +2,8 @@
 // that is dropped with the fetch.
 
 #include "app/core/bounded_http_get.h"
-#include "app/core/errors.h"
 #include "app/core/language_pack.h"
+#include "base/errors.h"
 
 #include <QPromise>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "app/core/language_pack.h"
 
 #include "app/core/ascii.h"
-
-#include "app/core/errors.h"
+#include "base/errors.h"
+#include "base/strict_json.h"
 
 #include <QSet>
 
@@ -43,50 +43,6 @@ bool isValidCode(const QString &code)
 QString toQString(const std::string &utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-// Rejects overlong forms, surrogates and code points past U+10FFFF, as a strict decoder does.
-bool isValidUtf8(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            cp = c & 0x07;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < length)
-            return false;
-        for (int k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 PackStrings labelStrings(const DownloadableLanguage &language);
@@ -211,16 +167,13 @@ Json LanguagePack::toJson() const
 
 Json parseStrictJson(const QByteArray &bytes)
 {
-    if (!isValidUtf8(bytes))
-        throw FormatError("Invalid UTF-8");
-    // The parser would skip a byte-order mark without a word; strict input has none.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        throw FormatError("Invalid JSON");
-    try {
-        return Json::parse(bytes.cbegin(), bytes.cend());
-    } catch (const Json::exception &) {
-        throw FormatError("Invalid JSON");
-    }
+    StrictJsonError error;
+    std::optional<Json> json =
+        readStrictJson(std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
+    if (!json)
+        throw FormatError(error.kind == StrictJsonError::Kind::invalidUtf8 ? "Invalid UTF-8"
+                                                                           : "Invalid JSON");
+    return std::move(*json);
 }
 
 LanguagePack LanguagePack::fromBytes(const QByteArray &bytes)

@@ -136,8 +136,9 @@ bool isRightToLeftCode(const QString &code);
 
 namespace corvel {
 
-// Parses bytes as JSON that must be strict UTF-8 without a byte-order mark. Throws
-// FormatError("Invalid UTF-8") or FormatError("Invalid JSON").
+// Parses bytes with the strict reader of base/strict_json.h. Throws FormatError("Invalid
+// UTF-8") for malformed UTF-8 and FormatError("Invalid JSON") for anything else it refuses
+// (a byte-order mark, a NUL byte, nesting past its limit, bad syntax).
 nlohmann::ordered_json parseStrictJson(const QByteArray &bytes);
 
 } // namespace corvel

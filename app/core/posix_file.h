@@ -4,7 +4,7 @@
 // closed on every path out of a scope, reads and writes that retry on signals, syncs, and the
 // capped whole-file read that every reader of a document uses.
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <QByteArray>
 #include <QString>

@@ -61,6 +61,37 @@ constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
+// seconds * 1,000,000 + micros for 0 <= micros < 1,000,000, or nullopt when the instant does
+// not fit in 64 bits (about 292,000 years either side of 1970). Far years are valid input, so
+// this is checked rather than left to overflow into some other time.
+std::optional<std::int64_t> microsecondsOf(std::int64_t seconds, std::int64_t micros)
+{
+    // Below zero the product alone can pass the lower bound although the sum fits, so borrow
+    // one second from the fraction first.
+    if (seconds < 0 && micros > 0) {
+        ++seconds;
+        micros -= kMicrosPerSecond;
+    }
+    std::int64_t out = 0;
+    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &out) ||
+        __builtin_add_overflow(out, micros, &out))
+        return std::nullopt;
+    return out;
+}
+
+// The seconds since the epoch of UTC calendar fields, or nullopt when a field is out of its
+// range.
+std::optional<std::int64_t> secondsOfFields(int year, int month, int day, int hour, int minute,
+                                            int second)
+{
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    const std::int64_t days =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+}
+
 // A cursor over the text with the few reads the grammar needs.
 class Scanner
 {
@@ -123,14 +154,23 @@ private:
 std::optional<UtcTime> UtcTime::fromUtcFields(int year, int month, int day, int hour, int minute,
                                               int second, int microsecond)
 {
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || microsecond < 0 ||
-        microsecond >= kMicrosPerSecond)
+    if (microsecond < 0 || microsecond >= kMicrosPerSecond)
         return std::nullopt;
-    const std::int64_t days =
-        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    const std::int64_t seconds = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
-    return UtcTime(seconds * kMicrosPerSecond + microsecond);
+    const auto seconds = secondsOfFields(year, month, day, hour, minute, second);
+    if (!seconds)
+        return std::nullopt;
+    return fromSecondsSinceEpoch(*seconds, microsecond);
+}
+
+std::optional<UtcTime> UtcTime::fromSecondsSinceEpoch(std::int64_t seconds,
+                                                      std::int64_t microseconds)
+{
+    if (microseconds < 0 || microseconds >= kMicrosPerSecond)
+        return std::nullopt;
+    const auto us = microsecondsOf(seconds, microseconds);
+    if (!us)
+        return std::nullopt;
+    return UtcTime(*us);
 }
 
 UtcTime UtcTime::now()
@@ -224,24 +264,28 @@ std::optional<UtcTime> UtcTime::parseIso(QStringView text)
             return std::nullopt;
     }
 
-    const auto fields = fromUtcFields(year, *month, *day, hour, minute, second, micro);
-    if (!fields)
+    const auto seconds = secondsOfFields(year, *month, *day, hour, minute, second);
+    if (!seconds)
         return std::nullopt;
+    // The offset is applied in seconds, before the range check, so that an instant near the
+    // edge written with an offset reads exactly as the same instant written in UTC.
     if (hasZone)
-        return UtcTime(fields->m_us - offsetSeconds * kMicrosPerSecond);
+        return fromSecondsSinceEpoch(*seconds - offsetSeconds, micro);
 
     // Local wall-clock time: the zone rules come from the system through QDateTime, which
     // is exact to the second; the microseconds are added back afterwards.
     const QDateTime local(QDate(year, *month, *day), QTime(hour, minute, second), Qt::LocalTime);
     if (!local.isValid())
         return std::nullopt;
-    return UtcTime(local.toSecsSinceEpoch() * kMicrosPerSecond + micro);
+    return fromSecondsSinceEpoch(local.toSecsSinceEpoch(), micro);
 }
 
 QString UtcTime::toIsoString() const
 {
     const std::int64_t seconds = floorDiv(m_us, kMicrosPerSecond);
-    const std::int64_t micros = m_us - seconds * kMicrosPerSecond;
+    // The remainder, not m_us - seconds * 1,000,000: at the earliest instant that product
+    // is below the range.
+    const std::int64_t micros = (m_us % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond;
     const std::int64_t days = floorDiv(seconds, kSecondsPerDay);
     const std::int64_t secondOfDay = seconds - days * kSecondsPerDay;
     const Civil date = civilFromDays(days);

@@ -1,16 +1,13 @@
 #pragma once
 
 // The application's visual theme as plain data: a colour scheme plus the few component
-// settings the interface fixes (cards, input fields, top bars, message bars), and their
-// mapping onto Qt: a QPalette for everything painted from the palette and one style sheet for
-// the component shapes. The shell applies both once per theme change.
+// settings the interface fixes (cards, input fields, top bars, message bars). Its mapping onto
+// Qt widgets (palette and style sheet) belongs to the widget kit.
 
 #include "platform/color/color_scheme.h"
 
 #include <QMargins>
-#include <QPalette>
 #include <QRgb>
-#include <QString>
 
 namespace corvel {
 
@@ -19,12 +16,6 @@ enum class Brightness
     dark,
     light
 };
-
-// Widgets opt into a component style through this dynamic property, e.g. a QFrame with
-// corvelRole = "card". Values: "card", "topBar", "divider", "messageBar".
-inline constexpr char kStyleRoleProperty[] = "corvelRole";
-// An input field showing an error sets this property to true.
-inline constexpr char kStyleErrorProperty[] = "corvelError";
 
 struct CardStyle
 {
@@ -81,13 +72,7 @@ struct VisualTheme
 
     static VisualTheme fromScheme(const color::ColorScheme &scheme);
 
-    QPalette palette() const;
-    QString styleSheet() const;
-
     bool operator==(const VisualTheme &) const = default;
 };
-
-// The palette roles Qt widgets paint with, taken from a scheme.
-QPalette paletteFromScheme(const color::ColorScheme &scheme);
 
 } // namespace corvel

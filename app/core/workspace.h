@@ -5,14 +5,14 @@
 // it replaces the one in memory. The JSON form is written by toJson and read by fromJson
 // (workspace_json.cpp); its key order and number forms are part of the stored format.
 
-#include "app/core/reply_style.h"
 #include "app/core/app_enums.h"
 #include "app/core/browser_data.h"
 #include "app/core/corvel_theme.h"
-#include "app/core/errors.h"
 #include "app/core/language_pack.h"
 #include "app/core/search_provider.h"
 #include "app/core/utc_time.h"
+#include "base/errors.h"
+#include "base/reply_style.h"
 
 #include <QList>
 #include <QString>

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace corvel {
@@ -30,6 +33,10 @@ using namespace posix;
 
 const QString kDocumentName = QStringLiteral("workspace.json");
 const QString kLocationName = QStringLiteral(".location");
+// Temporary files: prefix + newId + suffix.
+constexpr std::string_view kDocumentTempPrefix = ".workspace-";
+constexpr std::string_view kLocationTempPrefix = ".location-";
+constexpr std::string_view kTempSuffix = ".tmp";
 const QString kRelocationFolder = QStringLiteral("Corvel Workspace");
 
 // Reads of the document are capped so that a wrong file cannot exhaust memory.
@@ -109,6 +116,73 @@ std::optional<struct stat> statPath(const QString &path)
     return st;
 }
 
+QString temporaryName(std::string_view prefix)
+{
+    return QLatin1StringView(prefix) + newId() + QLatin1StringView(kTempSuffix);
+}
+
+// Whether name is prefix + an id of newId's form + ".tmp", exactly.
+bool isTemporaryName(std::string_view name, std::string_view prefix)
+{
+    constexpr std::size_t idLength = 32;
+    if (name.size() != prefix.size() + idLength + kTempSuffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(kTempSuffix))
+        return false;
+    for (const char c : name.substr(prefix.size(), idLength)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the regular files in folder whose names are temporary names of the given prefixes.
+// A save or relocation killed between creating its temporary file and the rename leaves one
+// behind, and nothing else would ever remove it. Only one instance runs per user and this
+// runs on the store's queue, so no save of ours is using one. Failures are ignored: tidying
+// up must never stop a load.
+void removeTemporaries(const QString &folder, std::initializer_list<std::string_view> prefixes)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    std::vector<std::string> doomed;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        for (const std::string_view prefix : prefixes) {
+            if (isTemporaryName(name, prefix)) {
+                doomed.emplace_back(name);
+                break;
+            }
+        }
+    }
+    for (const std::string &name : doomed) {
+        // Only what the store itself makes: a regular file, never a link or a folder.
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+// A redirected data root must be an existing folder named by an absolute path. Otherwise the
+// load would show the initial workspace (a moved workspace on a drive that is not mounted, a
+// path resolved against whatever the working folder is), the user would find every chat
+// gone, and the next save would start a new document there.
+void requireRedirectedRoot(const QString &root)
+{
+    const std::string path = root.toStdString();
+    if (root.contains(QChar(u'\0')))
+        throw IoError(path, "Workspace location holds a NUL character");
+    if (!root.startsWith(u'/'))
+        throw IoError(path, "Workspace location is not an absolute path");
+    const std::optional<struct stat> st = statPath(root);
+    if (!st)
+        throw IoError(path, "Workspace folder not found");
+    if (!S_ISDIR(st->st_mode))
+        throw IoError(path, "Workspace location is not a folder");
+}
+
 // Writes bytes as a new file next to the target and renames it over the target, so that the
 // target is always either the old or the new file, whole.
 template <typename Fault>
@@ -133,10 +207,11 @@ void replaceAtomically(const QString &folder, const QString &tempName, const QSt
     syncFolder(folder);
 }
 
-UtcTime modificationTime(const struct stat &st)
+// Nothing for a time too far out to be represented (some file systems store any 64-bit time).
+std::optional<UtcTime> modificationTime(const struct stat &st)
 {
-    return UtcTime::fromMicrosecondsSinceEpoch(std::int64_t(st.st_mtim.tv_sec) * 1'000'000 +
-                                               st.st_mtim.tv_nsec / 1000);
+    return UtcTime::fromSecondsSinceEpoch(std::int64_t(st.st_mtim.tv_sec),
+                                          std::int64_t(st.st_mtim.tv_nsec / 1000));
 }
 
 class FileStream : public ByteStream
@@ -209,7 +284,9 @@ QFuture<WorkspaceStore> WorkspaceStore::configured(const QString &home,
                 throw FormatError("Invalid UTF-8");
             redirect = trimWhiteSpace(text).toString();
         }
-        return WorkspaceStore(redirect.isEmpty() ? home : redirect, home, faults);
+        WorkspaceStore store(redirect.isEmpty() ? home : redirect, home, faults);
+        store.m_redirected = !redirect.isEmpty();
+        return store;
     });
 }
 
@@ -317,6 +394,15 @@ LibraryFile WorkspaceStore::completeRecord(LibraryFile file) const
 
 Workspace WorkspaceStore::loadNow() const
 {
+    if (m_redirected)
+        requireRedirectedRoot(m_root);
+    removeTemporaries(m_root, {kDocumentTempPrefix});
+    // The home folder was the data root before any relocation.
+    if (m_home != m_root)
+        removeTemporaries(m_home, {kDocumentTempPrefix, kLocationTempPrefix});
+    else
+        removeTemporaries(m_home, {kLocationTempPrefix});
+
     const QString path = join(m_root, kDocumentName);
     if (!statPath(path))
         return Workspace::initial();
@@ -358,8 +444,8 @@ void WorkspaceStore::saveNow(const Workspace &workspace) const
 {
     makeFolders(m_root);
     const QByteArray bytes = QByteArray::fromStdString(workspace.toJsonText());
-    replaceAtomically(m_root, ".workspace-" + newId() + ".tmp", join(m_root, kDocumentName), bytes,
-                      [this](bool writing, const QString &path) {
+    replaceAtomically(m_root, temporaryName(kDocumentTempPrefix), join(m_root, kDocumentName),
+                      bytes, [this](bool writing, const QString &path) {
                           fault(writing ? WorkspaceStoreFaults::Step::writeDocument
                                         : WorkspaceStoreFaults::Step::renameDocument,
                                 path);
@@ -377,7 +463,8 @@ WorkspaceStore WorkspaceStore::relocateNow(const QString &chosenFolder,
             throw IoError(target.toStdString(), "Corvel Workspace already exists");
         ioFail(target, errno);
     }
-    const WorkspaceStore moved(target, m_home, m_faults);
+    WorkspaceStore moved(target, m_home, m_faults);
+    moved.m_redirected = true;
 
     if (!workspace.files.isEmpty()) {
         const QString files = join(target, QStringLiteral("files"));
@@ -395,7 +482,7 @@ WorkspaceStore WorkspaceStore::relocateNow(const QString &chosenFolder,
     // Only now that every copy and the document are on the device may later starts follow
     // the redirect to the new root.
     makeFolders(m_home);
-    replaceAtomically(m_home, ".location-" + newId() + ".tmp", join(m_home, kLocationName),
+    replaceAtomically(m_home, temporaryName(kLocationTempPrefix), join(m_home, kLocationName),
                       target.toUtf8(), [this](bool writing, const QString &path) {
                           if (writing)
                               fault(WorkspaceStoreFaults::Step::writeLocation, path);

@@ -74,7 +74,10 @@ public:
                                               std::shared_ptr<WorkspaceStoreFaults> faults = {});
 
     // The document, or Workspace::initial when there is none, with the library records
-    // completed from their files (missing times, sniffed kinds). Nothing is written back.
+    // completed from their files (missing times, sniffed kinds); the document is not written
+    // back. Fails with IoError when the redirect does not name an existing folder by an
+    // absolute path. First removes the temporary files that interrupted saves and
+    // relocations left in the data root and the home folder.
     QFuture<Workspace> load() const;
     // Replaces the document atomically; the previous one survives any failure.
     QFuture<void> save(const Workspace &workspace) const;
@@ -110,6 +113,8 @@ private:
     QString m_root;
     QString m_home;
     std::shared_ptr<WorkspaceStoreFaults> m_faults;
+    // The root was named by the redirect rather than being the home folder.
+    bool m_redirected = false;
 };
 
 } // namespace corvel

@@ -1,8 +1,8 @@
 #include "app/documents/office_text.h"
 
-#include "app/core/errors.h"
 #include "app/documents/xml_document.h"
 #include "app/documents/zip_archive.h"
+#include "base/errors.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/documents/zip_archive.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <ctime>
 #include <string>

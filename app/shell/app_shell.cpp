@@ -1,14 +1,17 @@
 #include "app/shell/app_shell.h"
 
-#include "app/core/ltext.h"
 #include "app/shell/brand_views.h"
+#include "app/shell/chat_pipeline.h"
 #include "app/shell/message_bar.h"
+#include "app/shell/model_manager.h"
 #include "app/shell/navigation_rail.h"
 #include "app/shell/shell_dialogs.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/back_region.h"
+#include "app/ui/ltext.h"
+#include "app/ui/ui_scale.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -34,6 +37,27 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     m_controller = new ShellController(std::move(store), std::move(workspace), std::move(languages),
                                        std::move(onChanged), std::move(ui), this);
 
+    ChatPipeline::Options chat;
+    chat.research = m_services.research;
+    m_pipeline = std::make_unique<ChatPipeline>(*m_controller, std::move(chat));
+
+    ModelManager::Options model;
+    model.assetsFolder = m_services.assetsFolder;
+    model.programFolder = QCoreApplication::applicationDirPath();
+    model.messenger = m_services.messenger;
+    model.pickModelFile = [this]() -> QCoro::Task<std::optional<QString>> {
+        if (!m_services.fileDialogs)
+            co_return std::nullopt;
+        const QList<desktop::FileTypeGroup> types{
+            {QStringLiteral("Ondrel"), {QStringLiteral("application/octet-stream")}, {"corvel"}}};
+        const QStringList chosen =
+            co_await m_services.fileDialogs->pickFiles(this, QString(), false, types);
+        if (chosen.isEmpty())
+            co_return std::nullopt;
+        co_return chosen.first();
+    };
+    m_models = std::make_unique<ModelManager>(*m_controller, m_arguments, std::move(model));
+
     m_rail = new NavigationRail(this);
     m_page = new BrandBackground(this);
     auto *pageLayout = m_pageLayout = new QVBoxLayout(m_page);
@@ -53,16 +77,30 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     pageLayout->addWidget(m_home, 1);
     pageLayout->addStretch(0);
 
+    // Escape, the browser-back key and the mouse's back button go back from anywhere in the
+    // window; regions of the pages inside take them first.
+    m_backRegion = new BackRegion(this);
+    m_backRegion->setProps({{}, {[this] { m_controller->back(); }, {}}});
+    auto *body = new QWidget;
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_rail);
+    row->addWidget(m_page, 1);
+    m_backRegion->setChild(body);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_rail);
-    layout->addWidget(m_page, 1);
+    layout->addWidget(m_backRegion);
+    setFocusProxy(m_backRegion);
 
     connect(m_controller, &ShellController::changed, this, &AppShell::refresh);
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, &AppShell::applyMetrics);
     applyMetrics();
     refresh();
+    // The model search runs at once; model files of the start and those handed over are
+    // installed once the window is up and idle.
+    m_models->start();
 }
 
 void AppShell::applyMetrics()
@@ -84,17 +122,6 @@ void AppShell::refresh()
     m_title->setSourceText(current == Destination::home ? QString() : destinationLabel(current));
     m_title->setVisible(current != Destination::home);
     m_home->setVisible(current == Destination::home);
-}
-
-void AppShell::mousePressEvent(QMouseEvent *event)
-{
-    // The mouse's back button goes back, as in every other desktop program.
-    if (event->button() == Qt::BackButton) {
-        m_controller->back();
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 } // namespace corvel

@@ -8,6 +8,7 @@
 #include "app/shell/shell_controller.h"
 #include "platform/desktop/file_dialogs.h"
 #include "platform/desktop/launcher.h"
+#include "platform/engine/binary_messenger.h"
 
 #include <memory>
 
@@ -19,9 +20,12 @@ class QVBoxLayout;
 
 namespace corvel {
 
+class BackRegion;
 class BrandBackground;
+class ChatPipeline;
 class LText;
 class MessageBar;
+class ModelManager;
 class NavigationRail;
 
 class AppShell : public QWidget
@@ -33,6 +37,10 @@ public:
         ResearchFunction research;
         std::shared_ptr<desktop::FileDialogs> fileDialogs;
         std::shared_ptr<desktop::Launcher> launcher;
+        // Holds "models/Tamso.corvel", the model shipped with the application.
+        QString assetsFolder;
+        // The application's end of the channels to the program (model files handed over).
+        engine::BinaryMessenger *messenger = nullptr;
     };
 
     AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
@@ -41,12 +49,13 @@ public:
     ~AppShell() override;
 
     ShellController *controller() const { return m_controller; }
+    BackRegion *backRegion() const { return m_backRegion; }
+    // The road of a chat message and the local model, both driven from the controller.
+    ChatPipeline *pipeline() const { return m_pipeline.get(); }
+    ModelManager *models() const { return m_models.get(); }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void refresh();
@@ -63,6 +72,10 @@ private:
     QVBoxLayout *m_pageLayout = nullptr;
     QSpacerItem *m_markGap = nullptr;
     MessageBar *m_messageBar = nullptr;
+    BackRegion *m_backRegion = nullptr;
+    // Declared last, so they go before the controller they hold.
+    std::unique_ptr<ChatPipeline> m_pipeline;
+    std::unique_ptr<ModelManager> m_models;
 };
 
 } // namespace corvel

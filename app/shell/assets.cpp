@@ -6,12 +6,22 @@
 
 namespace corvel {
 
-QString assetsFolder()
+QString assetsFolderFor(const QString &programFolder, const QString &sourceAssets)
 {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+    const QString beside = programFolder + QStringLiteral("/assets");
     if (QDir(beside).exists())
         return beside;
-    return QStringLiteral(CORVEL_SOURCE_ASSETS);
+    const QString installed =
+        QDir::cleanPath(programFolder + QStringLiteral("/../share/corvel/assets"));
+    if (QDir(installed).exists())
+        return installed;
+    return sourceAssets;
+}
+
+QString assetsFolder()
+{
+    return assetsFolderFor(QCoreApplication::applicationDirPath(),
+                           QStringLiteral(CORVEL_SOURCE_ASSETS));
 }
 
 QImage brandImage(const QString &name, int maxWidth)

@@ -1,8 +1,8 @@
 #include "app/shell/brand_views.h"
 
-#include "app/core/appearance_context.h"
 #include "app/shell/assets.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/ui_scale.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "app/shell/message_bar.h"
 
-#include "app/core/appearance_context.h"
 #include "app/core/translation.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/ui_scale.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -59,8 +59,10 @@ void MessageBar::paintEvent(QPaintEvent *)
     p.fillPath(box, QColor::fromRgba(scheme.inverseSurface));
     p.setPen(QColor::fromRgba(scheme.onInverseSurface));
     p.setFont(UiScale::font(14));
+    // Leading alignment follows the bar's direction, not the application's.
+    p.setLayoutDirection(layoutDirection());
     p.drawText(rect().adjusted(UiScale::px(16), 0, -UiScale::px(16), 0),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+               Qt::AlignVCenter | Qt::AlignLeading | Qt::TextWordWrap,
                TranslationContext::tr(m_source));
 }
 

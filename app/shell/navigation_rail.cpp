@@ -1,15 +1,16 @@
 #include "app/shell/navigation_rail.h"
 
-#include "app/core/appearance_context.h"
 #include "app/core/translation.h"
 #include "app/shell/brand_views.h"
-#include "app/shell/icons.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/icons.h"
+#include "app/ui/ui_scale.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace corvel {
@@ -57,18 +58,22 @@ void RailButton::paintEvent(QPaintEvent *)
         QColor::fromRgba(m_current ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
     if (!isEnabled())
         ink.setAlphaF(0.5);
+    // Laid out from the leading edge; visualRect and the leading alignment put the icon and
+    // its label at the right in a right-to-left layout. The painter starts in the
+    // application's direction, so it is given the button's.
+    p.setLayoutDirection(layoutDirection());
     const int iconSize = UiScale::px(22);
-    const int left = UiScale::px(16);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRectF iconBox(rtl ? width() - left - iconSize : left, (height() - iconSize) / 2.0,
-                         iconSize, iconSize);
+    const int lead = UiScale::px(16);
+    const QRect iconSlot =
+        QStyle::visualRect(layoutDirection(), rect(), QRect(lead, 0, iconSize, height()));
+    const QRectF iconBox(iconSlot.x(), (height() - iconSize) / 2.0, iconSize, iconSize);
     paintIcon(p, destinationIcon(m_destination, m_current), iconBox, ink);
     p.setPen(ink);
     p.setFont(UiScale::font(14, m_current ? QFont::DemiBold : QFont::Normal));
-    const int textStart = left + iconSize + UiScale::px(14);
-    const QRect textBox = rtl ? rect().adjusted(UiScale::px(8), 0, -textStart, 0)
-                              : rect().adjusted(textStart, 0, -UiScale::px(8), 0);
-    p.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+    const int textStart = lead + iconSize + UiScale::px(14);
+    const QRect textBox = QStyle::visualRect(layoutDirection(), rect(),
+                                             rect().adjusted(textStart, 0, -UiScale::px(8), 0));
+    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading,
                p.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
 }
 
@@ -101,7 +106,7 @@ NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
 {
     auto *layout = m_layout = new QVBoxLayout(this);
     auto *mark = new BrandMark(34, this);
-    layout->addWidget(mark, 0, Qt::AlignLeft);
+    layout->addWidget(mark, 0, Qt::AlignLeading);
     m_gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout->addItem(m_gap);
     for (const Destination d : kDestinations) {

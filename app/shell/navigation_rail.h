@@ -3,7 +3,7 @@
 // The desktop side rail: the brand mark, then one entry per section with its icon and its
 // translated name. Fed plain data; an empty callback shows the entries disabled.
 
-#include "app/shell/destination.h"
+#include "app/ui/destination.h"
 
 #include <QAbstractButton>
 #include <QWidget>

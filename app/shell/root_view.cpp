@@ -1,19 +1,22 @@
 #include "app/shell/root_view.h"
 
-#include "app/core/appearance_context.h"
 #include "app/core/corvel_theme.h"
-#include "app/core/ltext.h"
 #include "app/core/posix_file.h"
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/brand_splash.h"
 #include "app/shell/desktop_scale.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/interface_font.h"
+#include "app/ui/ltext.h"
+#include "app/ui/theme_style.h"
+#include "app/ui/ui_scale.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTranslator>
@@ -58,7 +61,7 @@ public:
         layout->addWidget(text);
         layout->addSpacing(UiScale::px(16));
         m_retry = new QPushButton(this);
-        m_retry->setProperty("corvelRole", QStringLiteral("filled"));
+        setStyleRole(m_retry, StyleRole::filled);
         m_retry->setCursor(Qt::PointingHandCursor);
         connect(m_retry, &QPushButton::clicked, this, std::move(retry));
         layout->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -241,7 +244,9 @@ void CorvelApp::showShell(LoadResult result)
                 self->onShellChanged(w);
         },
         m_options.arguments,
-        AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher}, this);
+        AppShell::Services{m_options.research, m_options.fileDialogs, m_options.launcher,
+                           m_options.assetsFolder, m_options.messenger},
+        this);
     m_shell = shell;
     m_stack->addWidget(shell);
     m_stack->setCurrentWidget(shell);
@@ -264,9 +269,11 @@ void CorvelApp::onShellChanged(const Workspace &workspace)
 void CorvelApp::applyEnvironment(bool animateTheme)
 {
     const Workspace &workspace = workspaceInForce();
+    // A theme and a zoom that change together re-style the application once.
+    ThemeStyle::Batch batch;
     applyLanguage(workspace);
-    applyTheme(workspace, animateTheme && !reducedMotion());
     UiScale::setZoom(workspace.zoom);
+    applyTheme(workspace, animateTheme && !reducedMotion());
 }
 
 void CorvelApp::applyLanguage(const Workspace &workspace)
@@ -296,6 +303,7 @@ void CorvelApp::applyLanguage(const Workspace &workspace)
                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(m_qtTranslator);
     }
+    applyInterfaceFont(pack.code);
     QGuiApplication::setLayoutDirection(pack.rtl ? Qt::RightToLeft : locale.textDirection());
 }
 
@@ -306,17 +314,10 @@ void CorvelApp::applyTheme(const Workspace &workspace, bool animate)
     const VisualTheme &target = buildTheme(workspace.theme);
     const color::ColorScheme from = AppearanceContext::palette(this);
     m_theme = workspace.theme;
-    // The built themes are cached for the program's life, so the pointer stays valid.
-    const auto finish = [this, theme = &target] {
-        AppearanceContext::setApplicationScheme(theme->scheme);
-        QApplication::setPalette(theme->palette());
-        qApp->setStyleSheet(theme->styleSheet());
-        update();
-    };
     if (m_themeAnimation)
         m_themeAnimation->stop();
     if (!animate) {
-        finish();
+        ThemeStyle::apply(target);
         return;
     }
     if (!m_themeAnimation) {
@@ -327,17 +328,23 @@ void CorvelApp::applyTheme(const Workspace &workspace, bool animate)
     }
     m_themeAnimation->disconnect(this);
     const color::ColorScheme to = target.scheme;
+    // Each frame only repaints: views paint from the scheme in force. Setting the palette or
+    // the style sheet re-polishes every widget, so that happens once, at the end.
     connect(m_themeAnimation, &QVariantAnimation::valueChanged, this,
-            [this, from, to](const QVariant &value) {
-                // Colours step through the palette; widgets paint from it, so they follow.
-                const color::ColorScheme step =
-                    color::ColorScheme::lerp(from, to, value.toDouble());
-                AppearanceContext::setApplicationScheme(step);
-                QApplication::setPalette(paletteFromScheme(step));
-                update();
+            [from, to](const QVariant &value) {
+                ThemeStyle::showFrame(color::ColorScheme::lerp(from, to, value.toDouble()));
             });
-    connect(m_themeAnimation, &QVariantAnimation::finished, this, finish);
+    // The built themes are cached for the program's life, so the pointer stays valid.
+    connect(m_themeAnimation, &QVariantAnimation::finished, this,
+            [theme = &target] { ThemeStyle::apply(*theme); });
     m_themeAnimation->start();
+}
+
+void CorvelApp::paintEvent(QPaintEvent *)
+{
+    // The page colour follows a theme change frame by frame, as every painted view does.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(AppearanceContext::palette(this).surface));
 }
 
 } // namespace corvel

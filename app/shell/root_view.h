@@ -12,6 +12,7 @@
 #include "platform/desktop/file_dialogs.h"
 #include "platform/desktop/launcher.h"
 #include "platform/desktop/preferred_locales.h"
+#include "platform/engine/binary_messenger.h"
 
 #include <QCoro/QCoroTask>
 #include <QLocale>
@@ -68,6 +69,8 @@ struct RootOptions
     // The desktop services the program hands to the application.
     std::shared_ptr<desktop::FileDialogs> fileDialogs;
     std::shared_ptr<desktop::Launcher> launcher;
+    // The application's end of the channels to the program; none in a window of its own.
+    engine::BinaryMessenger *messenger = nullptr;
 };
 
 class CorvelApp : public QWidget
@@ -93,6 +96,9 @@ public:
 
 signals:
     void screenChanged(corvel::CorvelApp::Screen screen);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QCoro::Task<> runLoad();

@@ -11,6 +11,9 @@ namespace {
 
 const QString kFileTooLargeText = QStringLiteral("Файл превышает лимит 25 МБ.");
 
+// A reply grows by hundreds of tokens a second; the page repaints at most this often.
+constexpr int kFrameMs = 16;
+
 } // namespace
 
 bool isFileTooLarge(std::exception_ptr error)
@@ -36,7 +39,12 @@ ShellController::ShellController(WorkspaceStore store, Workspace workspace,
     : QObject(parent), m_store(std::move(store)), m_workspace(std::move(workspace)),
       m_languages(std::move(languages)), m_onChanged(std::move(onChanged)), m_ui(std::move(ui)),
       m_browserData(m_workspace.browser)
-{}
+{
+    m_partialFrame.setSingleShot(true);
+    m_partialFrame.setInterval(kFrameMs);
+    connect(&m_partialFrame, &QTimer::timeout, this,
+            [this] { emit partialAnswerChanged(m_partialAnswer); });
+}
 
 ShellController::~ShellController() = default;
 
@@ -287,6 +295,53 @@ void ShellController::setZoom(int percent)
             co_await save(m_workspace.copyWith(changes));
         },
         QStringLiteral("Не удалось сохранить настройку."));
+}
+
+void ShellController::setModel(std::shared_ptr<const TamsoWeights> model)
+{
+    m_model = std::move(model);
+    emit changed();
+}
+
+void ShellController::beginAnswer(const QString &chatId)
+{
+    m_answeringChatId = chatId;
+    m_partialAnswer.clear();
+    m_partialFrame.stop();
+    emit changed();
+    emit partialAnswerChanged(m_partialAnswer);
+}
+
+void ShellController::setPartialAnswer(const QString &text)
+{
+    if (text == m_partialAnswer)
+        return;
+    m_partialAnswer = text;
+    if (!m_partialFrame.isActive())
+        m_partialFrame.start();
+}
+
+void ShellController::endAnswer()
+{
+    m_answeringChatId.reset();
+    m_partialAnswer.clear();
+    m_partialFrame.stop();
+    emit changed();
+    emit partialAnswerChanged(m_partialAnswer);
+    emit answerEnded();
+}
+
+void ShellController::showSentChat(const QString &chatId)
+{
+    m_drafts.remove(draftKey());
+    m_chatId = chatId;
+    m_newChat = false;
+    if (m_destination == Destination::home)
+        m_destination = Destination::chats;
+    m_input.clear();
+    m_attachments = {};
+    emit composerReplaced();
+    emit changed();
 }
 
 void ShellController::setDraftTitle(const QString &key, const QString &title)

@@ -9,7 +9,7 @@
 
 #include "app/core/workspace.h"
 #include "app/core/workspace_store.h"
-#include "app/shell/destination.h"
+#include "app/ui/destination.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -18,11 +18,15 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvel {
+
+class TamsoWeights;
 
 // What the controller asks of the window: the transient message bar and two small dialogs.
 struct ShellUi
@@ -120,6 +124,25 @@ public:
     void setZoom(int percent);
     QCoro::Task<bool> confirm(const QString &title, const QString &message);
 
+    // The local model, once one has loaded; replies share it read-only.
+    const std::shared_ptr<const TamsoWeights> &model() const { return m_model; }
+    void setModel(std::shared_ptr<const TamsoWeights> model);
+
+    // The answer in progress: the chat it is for (none while idle) and the reply text
+    // streamed so far, which is kept here only until the answer is stored.
+    const std::optional<QString> &answeringChatId() const { return m_answeringChatId; }
+    bool answering() const { return m_answeringChatId.has_value(); }
+    const QString &partialAnswer() const { return m_partialAnswer; }
+    void beginAnswer(const QString &chatId);
+    // Announced through partialAnswerChanged at most once per frame.
+    void setPartialAnswer(const QString &text);
+    // Back to idle; queued work may take its turn.
+    void endAnswer();
+
+    // After a question has been stored: its chat is open, the composer empty and the draft
+    // of the place it was written in gone. A question sent from home opens in the chats.
+    void showSentChat(const QString &chatId);
+
     // Setters for state the layouts and pages own here.
     void setDraftTitle(const QString &key, const QString &title);
     void setBrowserVisible(bool visible);
@@ -138,6 +161,11 @@ signals:
     void composerFocusRequested();
     // An action ended (failed or not); queued work may take its turn.
     void actionFinished();
+    // The streamed reply text, coalesced to one emission per frame (the latest text wins);
+    // only the answering chat's streaming entry needs to follow it.
+    void partialAnswerChanged(const QString &text);
+    // An answer ended or was stopped; queued work may take its turn.
+    void answerEnded();
 
 private:
     WorkspaceStore m_store;
@@ -163,6 +191,10 @@ private:
     QHash<QString, QString> m_titleDrafts;
     BrowserData m_browserData;
     std::optional<SearchProvider> m_pendingProvider;
+    std::shared_ptr<const TamsoWeights> m_model;
+    std::optional<QString> m_answeringChatId;
+    QString m_partialAnswer;
+    QTimer m_partialFrame;
 };
 
 // Whether an error raised by an action (possibly wrapped by a background task) is the

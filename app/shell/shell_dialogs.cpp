@@ -1,7 +1,8 @@
 #include "app/shell/shell_dialogs.h"
 
 #include "app/core/translation.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/theme_style.h"
+#include "app/ui/ui_scale.h"
 
 #include <QCoro/QCoroSignal>
 #include <QEvent>
@@ -23,7 +24,8 @@ QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *main)
     row->addWidget(cancel);
     row->addWidget(main);
     main->setDefault(true);
-    main->setProperty("corvelRole", QStringLiteral("filled"));
+    setStyleRole(cancel, StyleRole::text);
+    setStyleRole(main, StyleRole::filled);
     return row;
 }
 

@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,10 @@ class QWidget;
 namespace corvel::browser {
 
 using EventToken = std::int64_t;
+
+// How long a new view may take to get the surface it renders into before its creation counts
+// as failed. It normally takes a turn or two of the event loop.
+inline constexpr std::chrono::milliseconds renderWaitLimit{10000};
 
 // Web error statuses reported by a failed navigation, numbered as the channel sends them.
 enum class WebErrorStatus : int
@@ -66,6 +71,9 @@ struct NavigationStartingEvent
     QString uri;
     NavigationKind kind = NavigationKind::newDocument;
     bool isFormSubmission = false;
+    // A submitted form that sends its data in the request body (method POST): a load of the
+    // address alone would drop that data.
+    bool carriesBody = false;
     bool cancel = false; // set by a handler to stop the navigation
 };
 
@@ -141,6 +149,8 @@ public:
 
     // Loading and history.
     virtual void navigate(const QString &uri) = 0;
+    // Shows a document given as text; it stands at about:blank (its start, source and history
+    // entry say so).
     virtual void navigateToString(const QString &html) = 0;
     virtual void navigateWithRequest(const WebResourceRequest &request) = 0;
     virtual void reload() = 0;
@@ -326,9 +336,13 @@ public:
     // The never-shown widget the view renders into; null for the fake.
     virtual QWidget *widget() = 0;
 
+    // Whether the view has the surface it renders into. An engine view gets it a little after
+    // it is made; an environment hands a controller over only once it has it.
+    virtual bool canRender() const = 0;
+
     // Frames: each rendered frame is handed over once, as an image whose bytes are BGRA
-    // (QImage::Format_ARGB32 on this little-endian platform). False when frames cannot be
-    // captured here.
+    // (QImage::Format_ARGB32 on this little-endian platform). A hidden view hands over none.
+    // False when frames cannot be captured here (the view cannot render).
     virtual bool startCapture(std::function<void(const QImage &frame)> onFrame) = 0;
     virtual void stopCapture() = 0;
 
@@ -345,6 +359,9 @@ class Environment
 public:
     virtual ~Environment() = default;
 
+    // Makes a controller and completes once its view can render; controllers made one after
+    // the other complete in that order. Fails when the view cannot render within
+    // renderWaitLimit.
     virtual void
     createController(std::function<void(bool ok, std::shared_ptr<Controller>)> completion) = 0;
 };

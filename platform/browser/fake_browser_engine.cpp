@@ -1,5 +1,7 @@
 #include "platform/browser/fake_browser_engine.h"
 
+#include "platform/browser/controller_hand_over.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -7,31 +9,44 @@ namespace corvel::browser {
 
 namespace {
 
+// Gives the view its render surface after the given number of turns of the event loop.
+void becomeRenderable(std::weak_ptr<FakeController> weak, int turns, QObject *context)
+{
+    auto controller = weak.lock();
+    if (!controller || turns < 0)
+        return;
+    if (turns == 0) {
+        controller->renderable = true;
+        return;
+    }
+    QTimer::singleShot(0, context,
+                       [weak, turns, context] { becomeRenderable(weak, turns - 1, context); });
+}
+
 class FakeEnvironment : public Environment
 {
 public:
-    explicit FakeEnvironment(FakeEngine &engine) : m_engine(&engine) {}
+    explicit FakeEnvironment(FakeEngine &engine)
+        : m_engine(&engine), m_handOver(engine.renderWaitLimit)
+    {}
 
     void
     createController(std::function<void(bool, std::shared_ptr<Controller>)> completion) override
     {
-        const bool fails = m_engine->controllerFails;
-        std::shared_ptr<FakeController> controller;
-        if (!fails) {
-            controller = std::make_shared<FakeController>();
-            m_engine->controllers.push_back(controller);
+        if (m_engine->controllerFails) {
+            QTimer::singleShot(0, &m_context, [completion] { completion(false, nullptr); });
+            return;
         }
-        QTimer::singleShot(0, &m_context, [completion, controller, fails] {
-            if (fails)
-                completion(false, nullptr);
-            else
-                completion(true, controller);
-        });
+        auto controller = std::make_shared<FakeController>();
+        m_engine->controllers.push_back(controller);
+        becomeRenderable(controller, m_engine->renderTurns, &m_context);
+        m_handOver.add(controller, std::move(completion));
     }
 
 private:
     FakeEngine *m_engine;
     QObject m_context;
+    ControllerHandOver m_handOver;
 };
 
 } // namespace
@@ -57,11 +72,11 @@ bool FakeWebView::matchesFilter(const QString &uri) const
     return false;
 }
 
-void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, bool form,
-                                  int historyStep)
+void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, int historyStep,
+                                  bool form, bool carriesBody)
 {
-    later([this, uri, kind, form, historyStep] {
-        NavigationStartingEvent starting{uri, kind, form, false};
+    later([this, uri, kind, form, carriesBody, historyStep] {
+        NavigationStartingEvent starting{uri, kind, form, carriesBody, false};
         for (auto &[token, handler] : std::map(m_starting))
             handler(starting);
         if (starting.cancel) {
@@ -102,40 +117,38 @@ void FakeWebView::startNavigation(const QString &uri, NavigationKind kind, bool 
 
 void FakeWebView::navigate(const QString &uri)
 {
-    startNavigation(uri, NavigationKind::newDocument, false, 0);
+    startNavigation(uri, NavigationKind::newDocument, 0);
 }
 
 void FakeWebView::navigateToString(const QString &html)
 {
+    // Like an engine's, a document given as a string stands at about:blank.
     lastNavigateToString = html;
-    navigate(QStringLiteral("data:text/html;charset=utf-8;base64,") +
-             QString::fromLatin1(html.toUtf8().toBase64()));
+    navigate(QStringLiteral("about:blank"));
 }
 
 void FakeWebView::navigateWithRequest(const WebResourceRequest &request)
 {
     requests.push_back(request);
-    startNavigation(request.uri, NavigationKind::newDocument, false, 0);
+    startNavigation(request.uri, NavigationKind::newDocument, 0);
 }
 
 void FakeWebView::reload()
 {
     if (m_index >= 0)
-        startNavigation(m_history[std::size_t(m_index)], NavigationKind::reload, false, 0);
+        startNavigation(m_history[std::size_t(m_index)], NavigationKind::reload, 0);
 }
 
 void FakeWebView::goBack()
 {
     if (canGoBack())
-        startNavigation(m_history[std::size_t(m_index - 1)], NavigationKind::backOrForward, false,
-                        -1);
+        startNavigation(m_history[std::size_t(m_index - 1)], NavigationKind::backOrForward, -1);
 }
 
 void FakeWebView::goForward()
 {
     if (canGoForward())
-        startNavigation(m_history[std::size_t(m_index + 1)], NavigationKind::backOrForward, false,
-                        1);
+        startNavigation(m_history[std::size_t(m_index + 1)], NavigationKind::backOrForward, 1);
 }
 
 QString FakeWebView::source() const
@@ -214,9 +227,9 @@ void FakeWebView::openWindow(const QString &uri)
     });
 }
 
-void FakeWebView::submitForm(const QString &uri)
+void FakeWebView::submitForm(const QString &uri, bool carriesBody)
 {
-    startNavigation(uri, NavigationKind::newDocument, true, 0);
+    startNavigation(uri, NavigationKind::newDocument, 0, true, carriesBody);
 }
 
 PermissionState FakeWebView::requestPermission(const QString &kind)

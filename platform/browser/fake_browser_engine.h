@@ -42,7 +42,8 @@ public:
     // Page-side events, raised later like real ones.
     void postWebMessage(std::optional<QString> message);
     void openWindow(const QString &uri);
-    void submitForm(const QString &uri);
+    // A form submitted to uri, sending its data in the body when carriesBody is set.
+    void submitForm(const QString &uri, bool carriesBody);
     PermissionState requestPermission(const QString &kind); // raised at once
 
     // WebView
@@ -74,7 +75,8 @@ public:
 
 private:
     void later(std::function<void()> task);
-    void startNavigation(const QString &uri, NavigationKind kind, bool form, int historyStep);
+    void startNavigation(const QString &uri, NavigationKind kind, int historyStep,
+                         bool form = false, bool carriesBody = false);
     bool matchesFilter(const QString &uri) const;
 
     QObject m_context;
@@ -100,6 +102,9 @@ public:
 
     std::function<void(const QImage &)> onFrame;
     bool captureFails = false;
+    // Like an engine view, a new one has no render surface yet; its environment gives it one
+    // after FakeEngine::renderTurns turns of the event loop.
+    bool renderable = false;
     std::vector<MouseInput> mouse;
     std::vector<bool> focusCalls;
     std::function<void(ContextMenuRequest)> contextMenuHandler;
@@ -109,9 +114,10 @@ public:
             onFrame(frame.convertToFormat(QImage::Format_ARGB32));
     }
 
+    bool canRender() const override { return renderable; }
     bool startCapture(std::function<void(const QImage &)> handler) override
     {
-        if (captureFails)
+        if (captureFails || !renderable)
             return false;
         onFrame = std::move(handler);
         return true;
@@ -148,6 +154,9 @@ public:
     bool startFails = false;
     bool creationFails = false;
     bool controllerFails = false;
+    // Turns of the event loop before a new view can render; negative: never.
+    int renderTurns = 2;
+    std::chrono::milliseconds renderWaitLimit = browser::renderWaitLimit;
 
     // Observations.
     int environmentStarts = 0;

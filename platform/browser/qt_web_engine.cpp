@@ -1,5 +1,7 @@
 #include "platform/browser/qt_web_engine.h"
 
+#include "platform/browser/controller_hand_over.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QColor>
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineContextMenuRequest>
@@ -29,6 +32,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -106,6 +111,25 @@ protected:
                                   const QString &) override
     {
         // Page console output is not the application's log.
+    }
+};
+
+// A navigation held back after its request was made is sent on to this address instead,
+// which is then refused: the engine drops the navigation as if it had been refused at its
+// start. The ".invalid" top-level domain never resolves.
+constexpr char heldBackHost[] = "veltane-held-back.invalid";
+
+// Sees every request a page makes before it is sent: the one place where the method of a
+// submitted form is known.
+class RequestHook : public QWebEngineUrlRequestInterceptor
+{
+public:
+    std::function<void(QWebEngineUrlRequestInfo &)> onRequest;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (onRequest)
+            onRequest(info);
     }
 };
 
@@ -208,6 +232,9 @@ public:
         bridge.setRunsOnSubFrames(false);
         bridge.setSourceCode(bridgeScript());
         m_page->scripts().insert(bridge);
+
+        m_requests.onRequest = [this](QWebEngineUrlRequestInfo &info) { requestMade(info); };
+        m_page->setUrlRequestInterceptor(&m_requests);
     }
 
     ~QtWebView() override
@@ -221,6 +248,8 @@ public:
         if (!m_view)
             return;
         m_page->onNavigation = {};
+        m_page->setUrlRequestInterceptor(nullptr);
+        m_requests.onRequest = {};
         m_page->disconnect(this);
         m_view->setPage(nullptr);
         delete m_page;
@@ -263,8 +292,15 @@ public:
     }
     void navigateToString(const QString &html) override
     {
-        if (m_page)
-            m_page->setHtml(html);
+        if (!m_page)
+            return;
+        // The engine's own string load puts the document into its address percent-encoded,
+        // which can outgrow the engine's two-megabyte address limit at a third of that size;
+        // in base64 every document this is used for fits.
+        const QUrl url(QStringLiteral("data:text/html;charset=utf-8;base64,") +
+                       QString::fromLatin1(html.toUtf8().toBase64()));
+        m_stringPages.insert(qHash(url.toEncoded()));
+        m_page->load(url);
     }
     void navigateWithRequest(const WebResourceRequest &request) override
     {
@@ -309,7 +345,7 @@ public:
     }
     QString source() const override
     {
-        return m_page ? outsideAddress(m_page->url()) : QStringLiteral("about:blank");
+        return m_page ? address(m_page->url()) : QStringLiteral("about:blank");
     }
     QString documentTitle() const override { return m_page ? m_page->title() : QString(); }
 
@@ -390,6 +426,15 @@ public:
 private:
     void later(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
 
+    // A document given as a string has no address of its own and stands at about:blank,
+    // wherever it appears: at its start, as the source, and in the history.
+    QString address(const QUrl &url) const
+    {
+        if (url.scheme() == QLatin1String("data") && m_stringPages.contains(qHash(url.toEncoded())))
+            return QStringLiteral("about:blank");
+        return outsideAddress(url);
+    }
+
     bool matchesFilter(const QString &uri) const
     {
         for (const QString &filter : m_filters) {
@@ -407,15 +452,25 @@ private:
 
     bool acceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame)
     {
+        if (url.host() == QLatin1String(heldBackHost))
+            return false;
         if (!isMainFrame)
             return true;
         NavigationStartingEvent event;
-        event.uri = outsideAddress(url);
+        event.uri = address(url);
         if (type == QWebEnginePage::NavigationTypeBackForward)
             event.kind = NavigationKind::backOrForward;
         else if (type == QWebEnginePage::NavigationTypeReload)
             event.kind = NavigationKind::reload;
         event.isFormSubmission = type == QWebEnginePage::NavigationTypeFormSubmitted;
+        // Whether a submitted form sends a body is known only once its request is made, so a
+        // form sent over the network reports its start from there (requestMade).
+        m_submittedForm.clear();
+        if (event.isFormSubmission && !matchesFilter(event.uri) &&
+            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
+            m_submittedForm = url;
+            return true;
+        }
         for (auto &[token, handler] : snapshot(m_starting))
             handler(event);
         if (event.cancel)
@@ -429,6 +484,28 @@ private:
             return false;
         }
         return true;
+    }
+
+    void requestMade(QWebEngineUrlRequestInfo &info)
+    {
+        if (m_submittedForm.isEmpty() ||
+            info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+            info.requestUrl() != m_submittedForm)
+            return;
+        m_submittedForm.clear();
+        NavigationStartingEvent event;
+        event.uri = outsideAddress(info.requestUrl());
+        event.isFormSubmission = true;
+        event.carriesBody = info.requestMethod() != "GET";
+        for (auto &[token, handler] : snapshot(m_starting))
+            handler(event);
+        if (event.cancel) {
+            QUrl heldBack;
+            heldBack.setScheme(QStringLiteral("http"));
+            heldBack.setHost(QLatin1String(heldBackHost));
+            heldBack.setPath(QStringLiteral("/"));
+            info.redirect(heldBack);
+        }
     }
 
     void loadingChanged(const QWebEngineLoadingInfo &info)
@@ -511,6 +588,9 @@ private:
     Page *m_page;
     MessageHost m_host;
     QWebChannel m_channel;
+    RequestHook m_requests;
+    QUrl m_submittedForm;       // a form submission whose request has not been made yet
+    QSet<size_t> m_stringPages; // hashes of the addresses documents given as strings load at
     QStringList m_filters;
     bool m_webMessageEnabled = false;
     bool m_zoomControlEnabled = true;
@@ -559,6 +639,8 @@ public:
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &position) { contextMenuRequested(position); });
         connect(m_view->page(), &QWebEnginePage::loadingChanged, this, [this] { wake(); });
+        m_frameTimer.setSingleShot(true);
+        connect(&m_frameTimer, &QTimer::timeout, this, [this] { grabFrame(); });
     }
 
     WebView *webView() override { return m_view && m_view->page() ? m_view.get() : nullptr; }
@@ -576,7 +658,10 @@ public:
     void setVisible(bool visible) override
     {
         m_visible = visible;
-        wake();
+        if (visible)
+            wake();
+        else
+            m_frameTimer.stop();
         if (m_view && m_view->page())
             m_view->page()->setVisible(visible);
     }
@@ -594,18 +679,24 @@ public:
     }
     QWidget *widget() override { return m_view ? m_view->view() : nullptr; }
 
+    // The page builds the widget it renders into when it initialises, which a shown page
+    // that has loaded nothing yet puts off to a later turn of the event loop.
+    bool canRender() const override
+    {
+        const QQuickWidget *target = surface();
+        return target && target->quickWindow();
+    }
+
     bool startCapture(std::function<void(const QImage &)> onFrame) override
     {
-        QQuickWidget *target = surface();
-        if (!target || !target->quickWindow())
+        if (!canRender())
             return false;
         m_onFrame = std::move(onFrame);
         // The widget is never painted on screen, so nothing renders it unless asked, and the
         // page only draws new frames when its view renders. Rendering is therefore paced here:
         // quickly while the picture changes, backing off to a few frames a second while it
-        // stays the same; input, resizes and visibility bring the quick pace back.
-        m_frameTimer.setSingleShot(true);
-        connect(&m_frameTimer, &QTimer::timeout, this, [this] { grabFrame(); });
+        // stays the same; input, resizes and showing the view bring the quick pace back. A
+        // hidden view is not rendered at all.
         wake();
         return true;
     }
@@ -623,28 +714,29 @@ private:
     void wake()
     {
         m_interval = fastInterval;
-        if (m_onFrame && (!m_frameTimer.isActive() || m_frameTimer.remainingTime() > fastInterval))
+        if (m_onFrame && m_visible &&
+            (!m_frameTimer.isActive() || m_frameTimer.remainingTime() > fastInterval))
             m_frameTimer.start(fastInterval);
     }
 
     void grabFrame()
     {
+        if (!m_onFrame || !m_visible)
+            return; // showing the view wakes the capture again
         QQuickWidget *target = surface();
-        if (!target || !m_onFrame)
-            return;
-        if (m_visible) {
-            const QImage frame = target->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
-            if (!frame.isNull() && frame != m_lastFrame) {
-                m_lastFrame = frame;
-                m_interval = fastInterval;
-                m_onFrame(frame);
-                if (!m_onFrame)
-                    return; // capture stopped by the receiver
-            } else {
-                m_interval = std::min(m_interval * 2, slowInterval);
-            }
+        // The page replaces its widget when its renderer is replaced; until the new one is
+        // there, look again at the slow pace.
+        const QImage frame = target && target->quickWindow()
+                                 ? target->grabFramebuffer().convertToFormat(QImage::Format_ARGB32)
+                                 : QImage();
+        if (!frame.isNull() && frame != m_lastFrame) {
+            m_lastFrame = frame;
+            m_interval = fastInterval;
+            m_onFrame(frame);
+            if (!m_onFrame)
+                return; // capture stopped by the receiver
         } else {
-            m_interval = slowInterval;
+            m_interval = std::min(m_interval * 2, slowInterval);
         }
         m_frameTimer.start(m_interval);
     }
@@ -813,13 +905,17 @@ public:
     createController(std::function<void(bool, std::shared_ptr<Controller>)> completion) override
     {
         static std::int64_t nextId = 1;
-        auto controller = std::make_shared<QtController>(nextId++, m_profile);
-        QTimer::singleShot(0, m_profile,
-                           [completion, controller] { completion(true, controller); });
+        if (!m_profile) {
+            QTimer::singleShot(0, &m_context, [completion] { completion(false, nullptr); });
+            return;
+        }
+        m_handOver.add(std::make_shared<QtController>(nextId++, m_profile), std::move(completion));
     }
 
 private:
     QPointer<QWebEngineProfile> m_profile;
+    QObject m_context;
+    ControllerHandOver m_handOver;
 };
 
 } // namespace
@@ -913,6 +1009,49 @@ WebErrorStatus webErrorStatusForLoad(int errorDomain, int errorCode)
     }
 }
 
+namespace {
+
+// A profile made with a storage name sets its preferences up under the application's data
+// location before it can be given a folder of its own, and writes them there when it moves.
+// Made while that location cannot be created, it keeps those first preferences in memory and
+// writes only into the folder it is given.
+constexpr char unusableDataHome[] = "/dev/null";
+
+QtMessageHandler outerMessageHandler = nullptr;
+
+// The engine says once that it cannot make its folder under the unusable location; that is
+// the point, so the line is dropped and every other message goes on as before.
+void dropUnusableFolderWarning(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("Cannot create directory ") +
+                                                   QLatin1String(unusableDataHome) + u'/'))
+        return;
+    outerMessageHandler(type, context, message);
+}
+
+QWebEngineProfile *makeProfileIn(const QString &folder)
+{
+    // The engine's shared context starts first, so nothing that starts with it reads the
+    // borrowed location.
+    QWebEngineProfile::defaultProfile();
+    const bool dataHomeSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", unusableDataHome);
+    outerMessageHandler = qInstallMessageHandler(dropUnusableFolderWarning);
+    auto *profile = new QWebEngineProfile(QStringLiteral("veltane"));
+    qInstallMessageHandler(outerMessageHandler);
+    if (dataHomeSet)
+        qputenv("XDG_DATA_HOME", dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    profile->setPersistentStoragePath(folder);
+    profile->setCachePath(folder + QStringLiteral("/cache"));
+    return profile;
+}
+
+} // namespace
+
 struct QtWebEngine::Private
 {
     QObject context;
@@ -932,9 +1071,7 @@ bool QtWebEngine::createEnvironment(
     std::function<void(bool, std::shared_ptr<Environment>)> completion)
 {
     if (!d->profile) {
-        auto *profile = new QWebEngineProfile(QStringLiteral("veltane"));
-        profile->setPersistentStoragePath(userDataFolder);
-        profile->setCachePath(userDataFolder + QStringLiteral("/cache"));
+        QWebEngineProfile *profile = makeProfileIn(userDataFolder);
         d->handler = new ResourceSchemeHandler(profile);
         profile->installUrlSchemeHandler(resourceScheme, d->handler);
         // Downloads are never accepted.

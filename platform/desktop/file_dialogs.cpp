@@ -24,13 +24,29 @@ QCoro::Task<QStringList> run(QFileDialog *created)
     co_return chosen;
 }
 
+// "Label (*.a *.b)" for each group.
+QStringList nameFilters(const QList<FileTypeGroup> &groups)
+{
+    QStringList filters;
+    for (const FileTypeGroup &group : groups) {
+        QStringList patterns;
+        for (const QString &extension : group.extensions)
+            patterns << QStringLiteral("*.") + extension;
+        filters << group.label + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters;
+}
+
 } // namespace
 
-QCoro::Task<QStringList> QtFileDialogs::pickFiles(QWidget *parent, QString title, bool multiple)
+QCoro::Task<QStringList> QtFileDialogs::pickFiles(QWidget *parent, QString title, bool multiple,
+                                                  QList<FileTypeGroup> accept)
 {
     auto *dialog = new QFileDialog(parent, title);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!accept.isEmpty())
+        dialog->setNameFilters(nameFilters(accept));
     co_return co_await run(dialog);
 }
 

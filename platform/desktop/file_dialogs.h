@@ -4,6 +4,7 @@
 // painting while one is open.
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,12 +14,22 @@ class QWidget;
 
 namespace corvel::desktop {
 
+// A group of file types an open dialog offers, shown by its label; extensions without the dot.
+struct FileTypeGroup
+{
+    QString label;
+    QStringList mimeTypes;
+    QStringList extensions;
+};
+
 class FileDialogs
 {
 public:
     virtual ~FileDialogs() = default;
-    // The chosen files; empty when cancelled.
-    virtual QCoro::Task<QStringList> pickFiles(QWidget *parent, QString title, bool multiple) = 0;
+    // The chosen files; empty when cancelled. With type groups, only files of those types are
+    // offered.
+    virtual QCoro::Task<QStringList> pickFiles(QWidget *parent, QString title, bool multiple,
+                                               QList<FileTypeGroup> accept = {}) = 0;
     // The file to write, or none when cancelled.
     virtual QCoro::Task<std::optional<QString>> pickSaveFile(QWidget *parent, QString title,
                                                              QString suggestedName) = 0;
@@ -29,7 +40,8 @@ public:
 class QtFileDialogs : public FileDialogs
 {
 public:
-    QCoro::Task<QStringList> pickFiles(QWidget *parent, QString title, bool multiple) override;
+    QCoro::Task<QStringList> pickFiles(QWidget *parent, QString title, bool multiple,
+                                       QList<FileTypeGroup> accept = {}) override;
     QCoro::Task<std::optional<QString>> pickSaveFile(QWidget *parent, QString title,
                                                      QString suggestedName) override;
     QCoro::Task<std::optional<QString>> pickFolder(QWidget *parent, QString title) override;

@@ -1,6 +1,6 @@
 #include "platform/engine/method_channel.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 namespace corvel::engine {
 

@@ -1,6 +1,6 @@
 #include "platform/engine/standard_message_codec.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/engine/standard_method_codec.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "platform/engine/standard_message_codec.h"
 
 namespace corvel::engine {

@@ -1,7 +1,7 @@
 // libFuzzer entry for the channel decoders: any input must either decode or throw
 // FormatError, and whatever decodes must encode back to bytes that decode to the same value.
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "platform/engine/standard_message_codec.h"
 #include "platform/engine/standard_method_codec.h"
 

@@ -116,6 +116,60 @@ TEST(PluginDispatch, TwoCreatesBeforeTheEnvironmentShareOneCreation)
     EXPECT_EQ(created, (std::vector<std::int64_t>{1, 2}));
 }
 
+TEST(PluginDispatch, ViewsAnnounceThemselvesInOrderOnceTheyCanRender)
+{
+    PluginHarness harness;
+    harness.fake->renderTurns = 6; // engine views get their render surface late
+    std::vector<std::shared_ptr<std::optional<MethodResponse>>> answers;
+    for (const std::int64_t id : {10, 11, 12}) {
+        answers.push_back(std::make_shared<std::optional<MethodResponse>>());
+        harness.send("create", EncodableMap{{"controllerId", id}}, answers.back());
+    }
+    auto title = std::make_shared<std::optional<MethodResponse>>();
+    harness.send("getTitle", EncodableMap{{"controllerId", 11}}, title);
+    settle();
+    std::vector<std::int64_t> created;
+    for (const Event &event : harness.events) {
+        if (event.name == "onViewCreated")
+            created.push_back(event.map.find("controllerId")->integerValue());
+    }
+    EXPECT_EQ(created, (std::vector<std::int64_t>{10, 11, 12}));
+    ASSERT_TRUE(*title);
+    EXPECT_EQ((*title)->value, EncodableValue("")); // answered by a live view, not a failed one
+
+    // Each view's frames reach its own texture.
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(*answers[i]);
+        QImage frame(4, 3, QImage::Format_ARGB32);
+        frame.fill(colours[i]);
+        ASSERT_NE(harness.fake->controller(i), nullptr);
+        harness.fake->controller(i)->deliverFrame(frame);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::int64_t texture = (*answers[i])->value.integerValue();
+        EXPECT_TRUE(waitUntilFor([&] {
+            const QImage frame = harness.textures().frame(texture);
+            return !frame.isNull() && frame.pixel(1, 1) == colours[i];
+        })) << "view "
+            << i;
+    }
+}
+
+TEST(PluginDispatch, AViewThatNeverCanRenderFailsItsSetUp)
+{
+    PluginHarness harness;
+    harness.fake->renderTurns = -1;
+    harness.fake->renderWaitLimit = std::chrono::milliseconds(30);
+    auto title = std::make_shared<std::optional<MethodResponse>>();
+    harness.send("create", EncodableMap{{"controllerId", 1}},
+                 std::make_shared<std::optional<MethodResponse>>());
+    harness.send("getTitle", EncodableMap{{"controllerId", 1}}, title);
+    ASSERT_TRUE(waitUntilFor([&] { return title->has_value(); }));
+    expectNull(*title);
+    EXPECT_EQ(harness.lastEvent("onViewCreated"), nullptr);
+}
+
 TEST(PluginDispatch, AFailedEnvironmentFailsQueuedAndLaterCallsAndIsRetried)
 {
     PluginHarness harness;

@@ -91,11 +91,16 @@ TEST_F(WebViewInstanceTest, OperationsSentBeforeTheViewExistsRunInOrder)
 TEST_F(WebViewInstanceTest, InlinePagesUpToTheThresholdAreLoadedDirectly)
 {
     const std::string small(1500000, 'a');
+    harness.viewCall(1, "setHasNavigationDecision", {{"enabled", true}});
     harness.viewCall(1, "loadHtmlString", {{"html", small}});
     EXPECT_EQ(view->lastNavigateToString.size(), 1500000);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(pageEvents(),
+              (std::vector<std::string>{"onPageStarted about:blank", "onUrlChange about:blank",
+                                        "onProgress 100", "onPageFinished about:blank"}));
+    EXPECT_EQ(harness.viewCall(1, "currentUrl")->value, EncodableValue("about:blank"));
 
     const std::string large(1500001, 'b');
-    harness.viewCall(1, "setHasNavigationDecision", {{"enabled", true}});
     harness.events.clear();
     harness.viewCall(1, "loadHtmlString", {{"html", large}});
     EXPECT_EQ(view->source(), "http://veltane-inline.invalid/__inline_1.html");
@@ -166,16 +171,50 @@ TEST_F(WebViewInstanceTest, BlankDataHistoryReloadAndFormPostsAreNotAsked)
     EXPECT_EQ(view->source(), "https://a.test/1");
     harness.viewCall(1, "goForward");
     harness.viewCall(1, "reload");
-    view->submitForm("https://a.test/form");
+    view->submitForm("https://a.test/form", true);
     settle();
     EXPECT_EQ(view->source(), "https://a.test/form");
     harness.viewCall(1, "loadRequest", {{"url", "about:blank"}});
+    harness.viewCall(1, "loadRequest", {{"url", "data:text/plain,x"}});
+    EXPECT_EQ(view->source(), "data:text/plain,x");
     harness.viewCall(1, "loadHtmlString", {{"html", "<p>x</p>"}});
     EXPECT_EQ(questions(), 0);
-    EXPECT_TRUE(view->source().startsWith("data:"));
     harness.viewCall(1, "loadRequest", {{"url", "https://a.test/3"}});
     EXPECT_EQ(questions(), 1);
-    EXPECT_TRUE(view->source().startsWith("data:"));
+    EXPECT_EQ(view->source(), "about:blank");
+}
+
+TEST_F(WebViewInstanceTest, OnlyFormsThatSendABodyPassWithoutTheQuestion)
+{
+    harness.viewCall(1, "loadRequest", {{"url", "https://a.test/page"}});
+    harness.viewCall(1, "setHasNavigationDecision", {{"enabled", true}});
+    const struct
+    {
+        const char *uri;
+        bool carriesBody;
+        bool allow;
+        int questions;
+        const char *shown;
+    } cases[] = {
+        // A form sent by address is asked; refused, it leaves the page where it was.
+        {"https://a.test/find?q=x", false, false, 1, "https://a.test/page"},
+        {"https://a.test/find?q=y", false, true, 1, "https://a.test/find?q=y"},
+        // One that sends its data in the body goes through as it is.
+        {"https://a.test/post", true, false, 0, "https://a.test/post"},
+    };
+    for (const auto &c : cases) {
+        harness.decide = [&c](const EncodableMap &) { return EncodableValue(c.allow); };
+        harness.events.clear();
+        view->submitForm(c.uri, c.carriesBody);
+        settle();
+        EXPECT_EQ(questions(), c.questions) << c.uri;
+        if (c.questions > 0) {
+            EXPECT_EQ(harness.lastEvent("onNavigationRequest")->text("url"), c.uri);
+        }
+        EXPECT_EQ(view->source(), c.shown) << c.uri;
+    }
+    // An approved form sent by address is loaded by that address, not re-sent as a form.
+    EXPECT_TRUE(view->requests.empty());
 }
 
 TEST_F(WebViewInstanceTest, AnApprovedPostIsReissuedInFull)

@@ -1,3 +1,5 @@
+#include "tests/support/tamso_weights_writer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +10,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A small valid model file; the context length tells the files apart.
+QByteArray modelFile(int context)
+{
+    corvel::test::TamsoModelSpec spec;
+    spec.context = context;
+    const std::vector<std::uint8_t> bytes =
+        corvel::test::tamsoFile(spec, corvel::test::zeroWeights(spec));
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Runs the built program with a private runtime folder, home and desktop folders, so that a
 // test never meets the user's own running Corvel.
@@ -63,6 +81,30 @@ protected:
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
     }
 
+    // The application's home folder, where an installed model lands.
+    QString home() const { return root.path() + QStringLiteral("/data/Dastrim/Corvel/corvel"); }
+    QString installed() const { return home() + QStringLiteral("/Tamso.imported.corvel"); }
+
+    QString writeModel(const QString &name, int context) const
+    {
+        const QString path = root.path() + u'/' + name;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(modelFile(context));
+        return path;
+    }
+
+    // Waits until the installed model holds bytes.
+    bool installedBecomes(const QByteArray &bytes) const
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (readFile(installed()) == bytes)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     void TearDown() override
     {
         if (first.state() != QProcess::NotRunning) {
@@ -75,16 +117,19 @@ protected:
     }
 };
 
-TEST_F(ProgramTest, LaterStartsHandOverModelFilesUntilTheQueueIsFull)
+TEST_F(ProgramTest, LaterStartsHandOverModelFilesThatTheRunningOneInstalls)
 {
     startFirst();
-    // The exact extension, upper case, 7 bytes: handed over and accepted.
+    // The exact extension, upper case, 7 bytes: handed over and accepted (there is no such
+    // file, so nothing is installed from it).
     EXPECT_EQ(runSecond({QStringLiteral(".CORVEL")}), 0);
-    // Three more fill the queue of four (the application has not fetched any), the next is
-    // refused.
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(runSecond({QStringLiteral("/m/%1.corvel").arg(i)}), 0);
-    EXPECT_EQ(runSecond({QStringLiteral("/m/full.corvel")}), 1);
+    // The running program fetches every file handed over and installs it, so more than the
+    // four places of the queue go through one after the other.
+    for (int i = 0; i < 6; ++i) {
+        const QString path = writeModel(QStringLiteral("m%1.corvel").arg(i), 24 + i);
+        ASSERT_EQ(runSecond({path}), 0) << i;
+        EXPECT_TRUE(installedBecomes(modelFile(24 + i))) << i;
+    }
     // Without arguments the running window is asked to come forward.
     EXPECT_EQ(runSecond({}), 0);
 }
@@ -92,18 +137,23 @@ TEST_F(ProgramTest, LaterStartsHandOverModelFilesUntilTheQueueIsFull)
 TEST_F(ProgramTest, OtherArgumentsLeaveAtOnceWithoutContact)
 {
     startFirst();
+    const QString spaced = writeModel(QStringLiteral(".corvel "), 30);
+    const QString a = writeModel(QStringLiteral("a.corvel"), 31);
+    const QString b = writeModel(QStringLiteral("b.corvel"), 32);
     const QStringList cases[] = {
-        {QStringLiteral(".corvel ")},
+        {spaced},
         {QString(32769 - 7, u'a') + QStringLiteral(".corvel")},
-        {QStringLiteral("a.corvel"), QStringLiteral("b.corvel")},
-        {QStringLiteral("--help")},
+        {a, b},
+        {QStringLiteral("--help"), a},
     };
     for (const QStringList &arguments : cases)
         EXPECT_EQ(runSecond(arguments, 5000), 0) << arguments.join(u' ').left(40).toStdString();
-    // None of them took a place in the queue.
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(runSecond({QStringLiteral("/m/%1.corvel").arg(i)}), 0);
-    EXPECT_EQ(runSecond({QStringLiteral("/m/full.corvel")}), 1);
+    // None of them was handed over: the next file handed over is the first one installed,
+    // with nothing before it to back up.
+    const QString last = writeModel(QStringLiteral("last.corvel"), 40);
+    EXPECT_EQ(runSecond({last}), 0);
+    EXPECT_TRUE(installedBecomes(modelFile(40)));
+    EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("model-backup-*")}, QDir::Dirs).isEmpty());
 }
 
 TEST_F(ProgramTest, TheAssociationIsWrittenOnlyWithoutArguments)

@@ -5,7 +5,7 @@
 // trained on dialogues, the previous exchange in front of the prompt when it fits.
 
 #include "app/assistant/tamso/tamso_generation.h"
-#include "app/core/reply_style.h"
+#include "base/reply_style.h"
 
 #include <optional>
 #include <string_view>

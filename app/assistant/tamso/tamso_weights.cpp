@@ -2,7 +2,8 @@
 
 #include "app/assistant/tamso/packed_model.h"
 #include "app/assistant/tamso/utf8_text.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
+#include "base/strict_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,16 +80,11 @@ bool isTrue(const Json &header, const char *key)
 
 Json parseHeader(std::string_view text)
 {
-    // nlohmann skips a leading byte-order mark silently; a strict UTF-8 header has none.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        throw FormatError("Unexpected byte-order mark at offset 0 of the JSON text");
-    if (const auto bad = tamso::firstInvalidUtf8(text); bad != std::string_view::npos)
-        throw FormatError("Invalid UTF-8 byte at offset " + std::to_string(bad));
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception &e) {
-        throw FormatError(e.what());
-    }
+    StrictJsonError error;
+    std::optional<Json> header = readStrictJson(text, error);
+    if (!header)
+        throw FormatError(error.message);
+    return std::move(*header);
 }
 
 } // namespace

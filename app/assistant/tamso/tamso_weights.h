@@ -7,7 +7,7 @@
 #include "app/assistant/tamso/tamso_generation.h"
 #include "app/assistant/tamso/tamso_info.h"
 #include "app/assistant/tamso/tamso_layout.h"
-#include "app/core/reply_style.h"
+#include "base/reply_style.h"
 
 #include <cstdint>
 #include <filesystem>

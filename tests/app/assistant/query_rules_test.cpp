@@ -23,6 +23,15 @@ template <typename Result> void PrintTo(const RuleCase<Result> &c, std::ostream 
     *os << c.why;
 }
 
+// count characters outside the Basic Multilingual Plane: two UTF-16 code units each.
+QString emoji(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += u"\U0001F600"_s;
+    return text;
+}
+
 std::string show(const std::optional<QString> &text)
 {
     return text ? text->toStdString() : "(none)";
@@ -76,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, ReferenceQuestion, ::testing::Values(
     RuleCase<QString>{"can you tell me with a colon", u"можете мне рассказать: о Марсе"_s, u"о Марсе"_s},
     RuleCase<QString>{"a name over 65 characters stays", QString(66, u'ж') + u" кто такой"_s, QString(66, u'ж') + u" кто такой"_s},
     RuleCase<QString>{"a name of 65 characters", QString(65, u'ж') + u" кто такой"_s, u"Кто такой "_s + QString(65, u'ж') + u"?"_s},
-    RuleCase<QString>{"plain text is trimmed only", u" что такое квазар "_s, u"что такое квазар"_s}
+    RuleCase<QString>{"plain text is trimmed only", u" что такое квазар "_s, u"что такое квазар"_s},
+    RuleCase<QString>{"a name of 66 code units in 33 emoji stays", emoji(33) + u" это что?"_s, emoji(33) + u" это что?"_s},
+    RuleCase<QString>{"a name of 64 code units in 32 emoji", emoji(32) + u" это что?"_s, u"Что такое "_s + emoji(32) + u"?"_s}
 ));
 // clang-format on
 
@@ -156,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, CanAutoSearch, ::testing::Values(
     RuleCase<bool>{"key inside a word is fine", u"what is a keyboard"_s, true},
     RuleCase<bool>{"punctuation outside the allowed set", u"что такое C/C++"_s, false},
     RuleCase<bool>{"allowed signs", u"what is C++ (language)"_s, true},
-    RuleCase<bool>{"Russian pronoun", u"кто такая она"_s, false}
+    RuleCase<bool>{"Russian pronoun", u"кто такая она"_s, false},
+    RuleCase<bool>{"a long s is not an s", u"what is pa\u017Fsword"_s, true},
+    RuleCase<bool>{"a Kelvin sign is not a k", u"what is to\u212Aen"_s, true},
+    RuleCase<bool>{"an ordinary capital still folds", u"what is a KEY"_s, false}
 ));
 // clang-format on
 
@@ -209,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, CodingReferenceQuery, ::testing::Values(
     OptionalCase{"not a request for code", u"расскажи про библиотеку numpy"_s, std::nullopt},
     OptionalCase{"name of 40 characters", u"write code using a"_s + QString(39, u'b'), u"a"_s + QString(39, u'b')},
     OptionalCase{"name of 41 characters", u"write code using a"_s + QString(40, u'b'), std::nullopt},
-    OptionalCase{"more than 60 characters before code", u"напиши "_s + QString(61, u'ж') + u" код using numpy"_s, std::nullopt}
+    OptionalCase{"more than 60 characters before code", u"напиши "_s + QString(61, u'ж') + u" код using numpy"_s, std::nullopt},
+    OptionalCase{"61 code units in 30 emoji before code", u"напиши "_s + emoji(30) + u" код с библиотекой requests"_s, std::nullopt},
+    OptionalCase{"59 code units in 29 emoji before code", u"напиши "_s + emoji(29) + u" код с библиотекой requests"_s, u"requests"_s}
 ));
 // clang-format on
 

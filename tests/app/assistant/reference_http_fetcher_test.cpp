@@ -1,9 +1,9 @@
 #include "app/assistant/reference_errors.h"
 #include "app/assistant/reference_fetcher.h"
 #include "app/assistant/reference_http_fetcher.h"
-#include "app/core/errors.h"
-#include "tests/support/scripted_http_server.h"
+#include "base/errors.h"
 #include "tests/support/run_task.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -20,10 +20,10 @@ namespace corvel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::runTask;
 using testing::ScriptedHttpReply;
 using testing::ScriptedHttpRequest;
 using testing::ScriptedHttpServer;
-using testing::runTask;
 
 constexpr qint64 kCap = 196'608;
 const QString kAddress =
@@ -198,9 +198,48 @@ INSTANTIATE_TEST_SUITE_P(Bodies, ReferenceTransportBody, ::testing::Values(
     BodyCase{"empty body", "", "Search response is not valid JSON"},
     BodyCase{"an array", "[1,2]", "Search response is not an object"},
     BodyCase{"a string", "\"ok\"", "Search response is not an object"},
-    BodyCase{"the provider's error object", R"({"error":{"code":"badvalue","info":"x"}})", "Search provider rejected the request"}
+    BodyCase{"the provider's error object", R"({"error":{"code":"badvalue","info":"x"}})", "Search provider rejected the request"},
+    BodyCase{"a NUL byte after the object", QByteArray("{}") + '\0' + "garbage", "Search response is not valid JSON"},
+    BodyCase{"nested 98,000 levels under the cap", "{\"query\":" + QByteArray(98'000, '[') + QByteArray(98'000, ']') + ",\"b\":1}", "Search response is not valid JSON"}
 ));
 // clang-format on
+
+// An answer object nested to depth levels in all: "query" holds depth - 1 arrays.
+QByteArray answerOfDepth(int depth)
+{
+    if (depth <= 1)
+        return R"({"batchcomplete":true})";
+    return "{\"query\":" + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + '}';
+}
+
+TEST(MediaWikiBody, nestingPastTheLimitIsNotValidJson)
+{
+    const struct
+    {
+        int depth;
+        const char *error;
+    } cases[] = {
+        {1, nullptr},
+        {512, nullptr},
+        {513, "Search response is not valid JSON"},
+        {100'000, "Search response is not valid JSON"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.depth);
+        const QByteArray body = answerOfDepth(c.depth);
+        if (!c.error) {
+            const Json value = decodeMediaWikiBody(body);
+            EXPECT_EQ(value.dump(), body.toStdString());
+            continue;
+        }
+        try {
+            decodeMediaWikiBody(body);
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatError &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+}
 
 TEST_F(ReferenceTransport, aSilentServerRunsIntoTheDeadline)
 {

@@ -1,6 +1,6 @@
 #include "app/assistant/reference_errors.h"
 #include "app/assistant/research.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -45,6 +45,7 @@ TEST_P(EcmaRegexMatch, findsTheFirstMatchAsAScriptEngineWould)
 }
 
 const QString kNbsp = QString(QChar(0x00a0));
+const QString kGrin = QString(QChar(0xd83d)) + QChar(0xde00); // U+1F600
 const QString kLineSeparator = QString(QChar(0x2028));
 
 // clang-format off
@@ -91,7 +92,33 @@ INSTANTIATE_TEST_SUITE_P(Semantics, EcmaRegexMatch, ::testing::Values(
     MatchCase{"dot over a lone surrogate", uR"(a.b)"_s, {}, u"a"_s + QChar(0xdc00) + u"b"_s, u"a"_s + QChar(0xdc00) + u"b"_s},
     MatchCase{"backreference", uR"((ab)\1)"_s, {}, u"xabab"_s, u"abab"_s},
     MatchCase{"named group and k escape", uR"((?<q>["«])x\k<q>)"_s, {}, u"«x« "_s, u"«x«"_s},
-    MatchCase{"k is a letter without named groups", uR"(\k)"_s, {}, u"k"_s, u"k"_s}
+    MatchCase{"k is a letter without named groups", uR"(\k)"_s, {}, u"k"_s, u"k"_s},
+    // Without the Unicode flag a text is UTF-16 code units.
+    MatchCase{"dot takes half a surrogate pair", uR"(^.$)"_s, {}, kGrin, std::nullopt},
+    MatchCase{"two dots take a surrogate pair", uR"(^.{2}$)"_s, {}, kGrin, kGrin},
+    MatchCase{"repeat counts count code units", uR"(^[^,]{2,5}$)"_s, {}, kGrin + kGrin + kGrin, std::nullopt},
+    MatchCase{"five code units fit five", uR"(^[^,]{2,5}$)"_s, {}, kGrin + kGrin + u"a"_s, kGrin + kGrin + u"a"_s},
+    MatchCase{"a quantifier after a pair repeats its second half", u"^x"_s + kGrin + u"+$"_s, {}, u"x"_s + kGrin + QChar(0xde00) + QChar(0xde00), u"x"_s + kGrin + QChar(0xde00) + QChar(0xde00)},
+    MatchCase{"escaped halves in classes", uR"([\ud83d][\ude00])"_s, {}, u"a"_s + kGrin, kGrin},
+    MatchCase{"a range of high surrogates", uR"([\ud800-\udbff]+)"_s, {}, u"a"_s + kGrin, QString(QChar(0xd83d))},
+    MatchCase{"a range across the surrogates", uR"([\u00ff-\ue000]{2})"_s, {}, u"a"_s + kGrin, kGrin},
+    MatchCase{"a range below the surrogates", uR"([\u0000-\ud7ff]+)"_s, {}, u"ab"_s + kGrin, u"ab"_s},
+    MatchCase{"a lone surrogate in the pattern", u"a"_s + QChar(0xdc00), {}, u"a"_s + QChar(0xdc00), u"a"_s + QChar(0xdc00)},
+    MatchCase{"Unicode mode takes a pair as one character", uR"(^.$)"_s, Flag::Unicode, kGrin, kGrin},
+    MatchCase{"Unicode mode counts code points", uR"(^[^,]{2,3}$)"_s, Flag::Unicode, kGrin + kGrin + kGrin, kGrin + kGrin + kGrin},
+    // Case-insensitive matching without Unicode leaves these characters to themselves.
+    MatchCase{"long s is not an s", uR"(pa(ss)word)"_s, Flag::CaseInsensitive, u"pa\u017fsword"_s, std::nullopt},
+    MatchCase{"Kelvin sign is not a k", uR"(ke(y))"_s, Flag::CaseInsensitive, u"\u212aey"_s, std::nullopt},
+    MatchCase{"a letter range does not take the long s", uR"(^[a-z]+$)"_s, Flag::CaseInsensitive, u"\u017f"_s, std::nullopt},
+    MatchCase{"long s matches itself", u"x\u017f"_s, Flag::CaseInsensitive, u"X\u017f"_s, u"X\u017f"_s},
+    MatchCase{"a range holding the long s takes it", uR"([\u0100-\u017f])"_s, Flag::CaseInsensitive, u"s\u017f"_s, u"\u017f"_s},
+    MatchCase{"a range holding the long s does not take s", uR"(^[\u0100-\u017f]$)"_s, Flag::CaseInsensitive, u"s"_s, std::nullopt},
+    MatchCase{"a negated class takes the Kelvin sign", uR"([^a-z])"_s, Flag::CaseInsensitive, u"k\u212a"_s, u"\u212a"_s},
+    MatchCase{"capital sharp s is not sharp s", uR"(\u00df)"_s, Flag::CaseInsensitive, u"\u1e9e"_s, std::nullopt},
+    MatchCase{"Ohm sign is not omega", uR"(ω)"_s, Flag::CaseInsensitive, u"\u2126"_s, std::nullopt},
+    MatchCase{"capital omega is omega", uR"(ω)"_s, Flag::CaseInsensitive, u"\u03a9"_s, u"\u03a9"_s},
+    MatchCase{"case-sensitive long s still matches itself", u"\u017f"_s, {}, u"s\u017f"_s, u"\u017f"_s},
+    MatchCase{"Unicode mode folds the long s", uR"(s)"_s, Flag::CaseInsensitive | Flag::Unicode, u"\u017f"_s, u"\u017f"_s}
 ));
 // clang-format on
 
@@ -129,14 +156,42 @@ TEST(EcmaRegex, invalidPatternNeverMatches)
     EXPECT_FALSE(re.test(u"unclosed"));
 }
 
-TEST(EcmaRegex, matchAllStepsOverEmptyMatchesAndSurrogatePairs)
+TEST(EcmaRegex, matchAllStepsOverEmptyMatchesByCharacter)
 {
-    const QString subject = u"a"_s + QChar(0xd83d) + QChar(0xde00) + u"b"_s;
-    const QList<EcmaMatch> all = EcmaRegex(uR"(x*)").matchAll(subject);
-    QList<qsizetype> starts;
-    for (const EcmaMatch &m : all)
-        starts.append(m.capturedStart());
-    EXPECT_EQ(starts, (QList<qsizetype>{0, 1, 3, 4}));
+    // One code unit on without the Unicode flag, one code point on with it.
+    const QString subject = u"a"_s + kGrin + u"b"_s;
+    for (const auto &[flags, expected] :
+         {std::pair{Flags{}, QList<qsizetype>{0, 1, 2, 3, 4}},
+          std::pair{Flags{Flag::Unicode}, QList<qsizetype>{0, 1, 3, 4}}}) {
+        QList<qsizetype> starts;
+        for (const EcmaMatch &m : EcmaRegex(uR"(x*)", flags).matchAll(subject))
+            starts.append(m.capturedStart());
+        EXPECT_EQ(starts, expected);
+    }
+}
+
+TEST(EcmaRegex, capturesOfTextOutsideTheBasicPlaneAreCutFromTheOriginal)
+{
+    const QString rocket = u"\U0001F680"_s;
+    const QString subject = kGrin + rocket + u" и "_s + kGrin + u"ſK"_s;
+    const EcmaMatch m = EcmaRegex(uR"(^(.+?) и (.{2})(ſk)$)", Flag::CaseInsensitive).match(subject);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1), kGrin + rocket);
+    EXPECT_EQ(m.capturedStart(1), 0);
+    EXPECT_EQ(m.capturedLength(1), 4);
+    EXPECT_EQ(m.captured(2), kGrin);
+    EXPECT_EQ(m.captured(3), u"ſK"_s);
+    EXPECT_FALSE(EcmaRegex(uR"(ſ\u212a)", Flag::CaseInsensitive).test(u"ſK"_s));
+    EXPECT_TRUE(EcmaRegex(uR"(ſ\u212a)", Flag::CaseInsensitive).test(u"ſ\u212a"_s));
+
+    // A group may end between the halves of a pair; the halves are the original code units.
+    const EcmaMatch half = EcmaRegex(uR"(^(.)(.*)$)").match(kGrin + u"a"_s);
+    ASSERT_TRUE(half.hasMatch());
+    EXPECT_EQ(half.captured(1), QString(QChar(0xd83d)));
+    EXPECT_EQ(half.captured(2), QString(QChar(0xde00)) + u"a"_s);
+    EXPECT_EQ(EcmaRegex(uR"(\s+)").replaceAll(kGrin + u" "_s + rocket, u"-"),
+              kGrin + u"-"_s + rocket);
+    EXPECT_EQ(EcmaRegex(uR"(,)").split(kGrin + u","_s + rocket), (QList<QString>{kGrin, rocket}));
 }
 
 TEST(EcmaRegex, replaceAndSplit)

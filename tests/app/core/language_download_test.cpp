@@ -1,5 +1,5 @@
-#include "app/core/errors.h"
 #include "app/core/language_pack.h"
+#include "base/errors.h"
 #include "tests/support/loopback_http_server.h"
 
 #include <QCoreApplication>
@@ -80,6 +80,15 @@ QByteArray resourceOfSize(qsizetype size)
     QByteArray bytes = bytesOf(resource());
     bytes.append(QByteArray(size - bytes.size(), ' '));
     return bytes;
+}
+
+// A resource nested to depth levels in all: an unknown key holds depth - 1 arrays.
+QByteArray resourceOfDepth(int depth)
+{
+    const QByteArray flat = R"({"cancelButtonLabel":"Скасувати","@x":)";
+    if (depth <= 1)
+        return flat + "0}";
+    return flat + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + '}';
 }
 
 class LanguageDownload : public testing::Test
@@ -173,62 +182,73 @@ TEST_P(LanguageDownloadAnswers, ChecksEveryAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LanguageDownloadAnswers,
-    testing::Values(AnswerCase{"Valid", [] { return LoopbackAnswer::ok(bytesOf(resource())); }, ""},
-                    AnswerCase{"Redirect",
-                               [] {
-                                   return LoopbackAnswer::status(302, bytesOf(resource()),
-                                                                 "Location: /l10n/material_uk.arb");
-                               },
-                               "FormatError: Invalid language response"},
-                    AnswerCase{"NotFound", [] { return LoopbackAnswer::status(404, "{}"); },
-                               "FormatError: Invalid language response"},
-                    AnswerCase{"ServerErrorWithValidBody",
-                               [] { return LoopbackAnswer::status(500, bytesOf(resource())); },
-                               "FormatError: Invalid language response"},
-                    AnswerCase{"AnnouncedTooLarge",
-                               [] {
-                                   // Only the head arrives: the announced length alone must decide.
-                                   LoopbackAnswer a = LoopbackAnswer::status(200, {});
-                                   a.head.replace("Content-Length: 0", "Content-Length: 524289");
-                                   a.mode = LoopbackAnswer::Mode::HeadThenStall;
-                                   return a;
-                               },
-                               "FormatError: Invalid language response"},
-                    AnswerCase{"AnnouncedAtLimit",
-                               [] { return LoopbackAnswer::ok(resourceOfSize(524288)); }, ""},
-                    AnswerCase{"ChunkedAtLimit",
-                               [] { return LoopbackAnswer::chunked(resourceOfSize(524288)); }, ""},
-                    AnswerCase{"ChunkedOverLimit",
-                               [] { return LoopbackAnswer::chunked(resourceOfSize(524289)); },
-                               "FormatError: Language pack is too large"},
-                    AnswerCase{"Chunked600KB",
-                               [] { return LoopbackAnswer::chunked(resourceOfSize(600 * 1024)); },
-                               "FormatError: Language pack is too large"},
-                    AnswerCase{"BadUtf8",
-                               [] {
-                                   return LoopbackAnswer::ok(R"({"cancelButtonLabel":"Ska)"
-                                                             "\xFF\xFE"
-                                                             R"("})");
-                               },
-                               "FormatError: Invalid UTF-8"},
-                    AnswerCase{"NotJson", [] { return LoopbackAnswer::ok("<html></html>"); },
-                               "FormatError: Invalid JSON"},
-                    AnswerCase{"TopLevelArray", [] { return LoopbackAnswer::ok("[]"); },
-                               "FormatError: Invalid language response"},
-                    AnswerCase{"NoCancelLabel",
-                               [] {
-                                   auto json = resource();
-                                   json.erase("cancelButtonLabel");
-                                   return LoopbackAnswer::ok(bytesOf(json));
-                               },
-                               "FormatError: Incomplete language data"},
-                    AnswerCase{"ValueTooLongForTheWorkspace",
-                               [] {
-                                   auto json = resource();
-                                   json["copyButtonLabel"] = std::string(1501, 'c');
-                                   return LoopbackAnswer::ok(bytesOf(json));
-                               },
-                               "FormatError: Invalid language pack"}),
+    testing::Values(
+        AnswerCase{"Valid", [] { return LoopbackAnswer::ok(bytesOf(resource())); }, ""},
+        AnswerCase{"Redirect",
+                   [] {
+                       return LoopbackAnswer::status(302, bytesOf(resource()),
+                                                     "Location: /l10n/material_uk.arb");
+                   },
+                   "FormatError: Invalid language response"},
+        AnswerCase{"NotFound", [] { return LoopbackAnswer::status(404, "{}"); },
+                   "FormatError: Invalid language response"},
+        AnswerCase{"ServerErrorWithValidBody",
+                   [] { return LoopbackAnswer::status(500, bytesOf(resource())); },
+                   "FormatError: Invalid language response"},
+        AnswerCase{"AnnouncedTooLarge",
+                   [] {
+                       // Only the head arrives: the announced length alone must decide.
+                       LoopbackAnswer a = LoopbackAnswer::status(200, {});
+                       a.head.replace("Content-Length: 0", "Content-Length: 524289");
+                       a.mode = LoopbackAnswer::Mode::HeadThenStall;
+                       return a;
+                   },
+                   "FormatError: Invalid language response"},
+        AnswerCase{"AnnouncedAtLimit", [] { return LoopbackAnswer::ok(resourceOfSize(524288)); },
+                   ""},
+        AnswerCase{"ChunkedAtLimit", [] { return LoopbackAnswer::chunked(resourceOfSize(524288)); },
+                   ""},
+        AnswerCase{"ChunkedOverLimit",
+                   [] { return LoopbackAnswer::chunked(resourceOfSize(524289)); },
+                   "FormatError: Language pack is too large"},
+        AnswerCase{"Chunked600KB",
+                   [] { return LoopbackAnswer::chunked(resourceOfSize(600 * 1024)); },
+                   "FormatError: Language pack is too large"},
+        AnswerCase{"BadUtf8",
+                   [] {
+                       return LoopbackAnswer::ok(R"({"cancelButtonLabel":"Ska)"
+                                                 "\xFF\xFE"
+                                                 R"("})");
+                   },
+                   "FormatError: Invalid UTF-8"},
+        AnswerCase{"NotJson", [] { return LoopbackAnswer::ok("<html></html>"); },
+                   "FormatError: Invalid JSON"},
+        AnswerCase{"NulByteAfterTheResource",
+                   [] { return LoopbackAnswer::ok(bytesOf(resource()) + '\0' + "garbage"); },
+                   "FormatError: Invalid JSON"},
+        AnswerCase{"DepthOne", [] { return LoopbackAnswer::ok(resourceOfDepth(1)); }, ""},
+        AnswerCase{"DepthAtTheLimit", [] { return LoopbackAnswer::ok(resourceOfDepth(512)); }, ""},
+        AnswerCase{"DepthPastTheLimit", [] { return LoopbackAnswer::ok(resourceOfDepth(513)); },
+                   "FormatError: Invalid JSON"},
+        AnswerCase{"DepthOfAHundredThousand",
+                   [] { return LoopbackAnswer::ok(resourceOfDepth(100'000)); },
+                   "FormatError: Invalid JSON"},
+        AnswerCase{"TopLevelArray", [] { return LoopbackAnswer::ok("[]"); },
+                   "FormatError: Invalid language response"},
+        AnswerCase{"NoCancelLabel",
+                   [] {
+                       auto json = resource();
+                       json.erase("cancelButtonLabel");
+                       return LoopbackAnswer::ok(bytesOf(json));
+                   },
+                   "FormatError: Incomplete language data"},
+        AnswerCase{"ValueTooLongForTheWorkspace",
+                   [] {
+                       auto json = resource();
+                       json["copyButtonLabel"] = std::string(1501, 'c');
+                       return LoopbackAnswer::ok(bytesOf(json));
+                   },
+                   "FormatError: Invalid language pack"}),
     [](const testing::TestParamInfo<AnswerCase> &info) { return std::string(info.param.name); });
 
 // Waits, within a generous bound, for the client to close every connection to the server.

@@ -1,5 +1,5 @@
-#include "app/core/errors.h"
 #include "app/core/language_pack.h"
+#include "base/errors.h"
 
 #include <functional>
 #include <gmock/gmock.h>
@@ -183,6 +183,54 @@ TEST(LanguagePackFromBytes, RejectsBadInput)
     for (const Case &c : cases)
         EXPECT_EQ(formatErrorOf([&] { LanguagePack::fromBytes(c.bytes); }), c.error)
             << c.bytes.toStdString();
+}
+
+// A valid pack nested to depth levels in all: an unknown key holds depth - 1 arrays.
+QByteArray packOfDepth(int depth)
+{
+    QByteArray bytes = R"({"code":"en","name":"English","strings":{"Чаты":"Chats"},"x":)";
+    if (depth <= 1)
+        return bytes + "0}";
+    return bytes + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + '}';
+}
+
+TEST(LanguagePackFromBytes, NestingPastTheLimitIsInvalidJson)
+{
+    const struct
+    {
+        int depth;
+        std::string error;
+    } cases[] = {
+        {1, "no error"},
+        {512, "no error"},
+        {513, "Invalid JSON"},
+        {100'000, "Invalid JSON"}, // about 200 KB, well under the size limit
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.depth);
+        const QByteArray bytes = packOfDepth(c.depth);
+        ASSERT_LE(bytes.size(), LanguagePack::kMaxBytes);
+        EXPECT_EQ(formatErrorOf([&] { LanguagePack::fromBytes(bytes); }), c.error);
+    }
+    // Objects count as levels as well as arrays.
+    const QByteArray objects = QByteArray(R"({"code":"en","name":"English","strings":{},"x":)") +
+                               QByteArray::fromStdString(repeat(R"({"a":)", 600)) + "0" +
+                               QByteArray(601, '}');
+    EXPECT_EQ(formatErrorOf([&] { LanguagePack::fromBytes(objects); }), "Invalid JSON");
+}
+
+TEST(LanguagePackFromBytes, RawNulByteIsInvalidJsonButAnEscapedOneIsText)
+{
+    const QByteArray valid = packOfDepth(1);
+    for (const QByteArray &bytes :
+         {valid + '\0' + R"({"code":"de"})", valid + '\0', valid.left(9) + '\0' + valid.mid(9)})
+        EXPECT_EQ(formatErrorOf([&] { LanguagePack::fromBytes(bytes); }), "Invalid JSON")
+            << bytes.toStdString();
+    const LanguagePack pack =
+        LanguagePack::fromBytes(R"({"code":"en","name":"English","strings":{"Чаты":"a\u0000b"}})");
+    const QString *text = pack.strings.find(QStringLiteral("Чаты"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
 }
 
 LanguagePack pack(const char *code, const char *name = "Pack")

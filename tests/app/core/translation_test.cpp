@@ -1,4 +1,3 @@
-#include "app/core/ltext.h"
 #include "app/core/translation.h"
 
 #include <QApplication>
@@ -72,31 +71,6 @@ TEST(TranslationContext, LooksUpCurrentPackThenEnglishThenSource)
     EXPECT_EQ(LanguageScope::current(), nullptr);
 }
 
-TEST(LanguageScope, LanguageSwitchRetranslatesLabelsInPlace)
-{
-    LanguageScope scope(LanguagePack::russian(), kEnglish);
-    LText label(QStringLiteral("Чаты"));
-    EXPECT_EQ(label.text(), QStringLiteral("Чаты"));
-
-    QWidget window;
-    auto *child = new LText(QStringLiteral("Файлы"), &window);
-
-    scope.setLanguage(kGerman, kEnglish);
-    deliverLanguageChange();
-    EXPECT_EQ(label.text(), QStringLiteral("Chats (de)"));
-    EXPECT_EQ(child->text(), QStringLiteral("Files"));
-    scope.setLanguage(kEnglish, kEnglish);
-    deliverLanguageChange();
-    EXPECT_EQ(label.text(), QStringLiteral("Chats"));
-
-    label.setSourceText(QStringLiteral("Файлы"));
-    EXPECT_EQ(label.text(), QStringLiteral("Files"));
-    scope.setLanguage(LanguagePack::russian(), kEnglish);
-    deliverLanguageChange();
-    EXPECT_EQ(label.text(), QStringLiteral("Файлы"));
-    EXPECT_EQ(child->text(), QStringLiteral("Файлы"));
-}
-
 TEST(LanguageScope, PackWithoutStringsStillSendsTheChange)
 {
     LanguageScope scope(kGerman, kEnglish);
@@ -139,27 +113,6 @@ TEST(LanguageScope, RightToLeftPackSetsLayoutDirection)
     }
     // Without a scope the application reads left to right again.
     EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
-}
-
-TEST(LText, ShowsTranslationsAsPlainText)
-{
-    LanguageScope scope(makePack("en", {{"Чаты", "<b>Chats</b>"}}), std::nullopt);
-    LText label(QStringLiteral("Чаты"));
-    EXPECT_EQ(label.textFormat(), Qt::PlainText);
-    EXPECT_EQ(label.text(), QStringLiteral("<b>Chats</b>"));
-}
-
-TEST(LText, ElidingLabelCanShrinkBelowItsText)
-{
-    LText label(QStringLiteral("Чаты и вложенные папки будут перенесены на уровень выше."));
-    const int full = label.fontMetrics().horizontalAdvance(label.text());
-    EXPECT_GE(label.minimumSizeHint().width(), full);
-
-    label.setElideMode(Qt::ElideRight);
-    EXPECT_FALSE(label.wordWrap());
-    EXPECT_LT(label.minimumSizeHint().width(), full / 4);
-    label.resize(label.minimumSizeHint().width() * 3, label.sizeHint().height());
-    EXPECT_FALSE(label.grab().isNull());
 }
 
 } // namespace

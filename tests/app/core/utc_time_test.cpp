@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <optional>
 
 namespace corvel {
 namespace {
@@ -124,6 +126,64 @@ TEST(UtcTimeWrite, EveryDayOfFourCenturiesReadsBack)
         const auto back = UtcTime::parseIso(t.toIsoString());
         ASSERT_EQ(back, t) << t.toIsoString().toStdString();
     }
+}
+
+// The instants of the smallest and largest 64-bit microsecond counts, and what lies beyond.
+TEST(UtcTimeRange, TimesThatDoNotFitInSixtyFourBitsAreNotTimes)
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const struct
+    {
+        const char16_t *text;
+        std::optional<std::int64_t> us;
+    } cases[] = {
+        {u"+294247-01-10T04:00:54.775807Z", max},
+        {u"+294247-01-10T05:00:54.775807+01:00", max},
+        {u"+294247-01-10T04:00:54.775808Z", std::nullopt},
+        {u"+294247-01-10T04:00:55.775807Z", std::nullopt},
+        {u"+294247-01-10T04:00:54.775807-00:01", std::nullopt},
+        {u"+400001-01-01T00:00:00Z", std::nullopt},
+        {u"+999999-12-31T23:59:59.999999Z", std::nullopt},
+        {u"-290308-12-21T19:59:05.224192Z", min},
+        {u"-290308-12-21T18:59:05.224192-01:00", min},
+        {u"-290308-12-21T19:59:05.224191Z", std::nullopt},
+        {u"-290308-12-21T19:59:04.224192Z", std::nullopt},
+        {u"-290308-12-21T19:59:05.224192+00:01", std::nullopt},
+        {u"-999999-01-01T00:00:00Z", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        const auto parsed = UtcTime::parseIso(QStringView(c.text));
+        ASSERT_EQ(parsed.has_value(), c.us.has_value())
+            << (parsed ? parsed->toIsoString().toStdString() : "");
+        if (!parsed)
+            continue;
+        EXPECT_EQ(parsed->microsecondsSinceEpoch(), *c.us);
+        // The edges write out and read back as themselves.
+        EXPECT_EQ(UtcTime::parseIso(parsed->toIsoString()), parsed);
+    }
+    EXPECT_EQ(UtcTime::fromMicrosecondsSinceEpoch(max).toIsoString(),
+              u"+294247-01-10T04:00:54.775807Z");
+    EXPECT_EQ(UtcTime::fromMicrosecondsSinceEpoch(min).toIsoString(),
+              u"-290308-12-21T19:59:05.224192Z");
+    EXPECT_FALSE(UtcTime::fromUtcFields(294247, 1, 10, 4, 0, 55));
+    EXPECT_FALSE(UtcTime::fromUtcFields(-290308, 12, 21, 19, 59, 4));
+}
+
+TEST(UtcTimeRange, SecondsAndMicrosecondsMustFitTogether)
+{
+    constexpr std::int64_t maxSeconds = std::numeric_limits<std::int64_t>::max() / 1'000'000;
+    EXPECT_EQ(UtcTime::fromSecondsSinceEpoch(maxSeconds, 775'807)->microsecondsSinceEpoch(),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_FALSE(UtcTime::fromSecondsSinceEpoch(maxSeconds, 775'808));
+    EXPECT_EQ(UtcTime::fromSecondsSinceEpoch(-maxSeconds - 1, 224'192)->microsecondsSinceEpoch(),
+              std::numeric_limits<std::int64_t>::min());
+    EXPECT_FALSE(UtcTime::fromSecondsSinceEpoch(-maxSeconds - 1, 224'191));
+    EXPECT_FALSE(UtcTime::fromSecondsSinceEpoch(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_FALSE(UtcTime::fromSecondsSinceEpoch(0, 1'000'000));
+    EXPECT_FALSE(UtcTime::fromSecondsSinceEpoch(0, -1));
+    EXPECT_EQ(UtcTime::fromSecondsSinceEpoch(-1, 500'000)->microsecondsSinceEpoch(), -500'000);
 }
 
 TEST(UtcTimeFields, RejectsOutOfRangeFields)

@@ -161,12 +161,117 @@ TEST_F(StoreTest, UnreadableRedirectFailsConfiguration)
     EXPECT_THROW(WorkspaceStore::configured(m_home).result(), IoError);
 }
 
+// What the redirect names decides whether the load may open a workspace there.
+TEST_F(StoreTest, RedirectThatNamesNoFolderFailsTheLoad)
+{
+    const QString missing = m_dir.filePath(u"unmounted/Corvel Workspace"_qs);
+    const QString aFile = m_dir.filePath(u"a file"_qs);
+    writeFile(aFile, "not a folder");
+    const struct
+    {
+        const char *what;
+        QByteArray location;
+        std::string error; // "" when the load gives the initial workspace
+    } cases[] = {
+        {"a folder that is not there", missing.toUtf8(), "Workspace folder not found: "},
+        {"a relative path", "Corvel Workspace", "Workspace location is not an absolute path: "},
+        {"a relative path with dots", "./data", "Workspace location is not an absolute path: "},
+        {"a NUL character", m_root.toUtf8() + '\0' + "/elsewhere",
+         "Workspace location holds a NUL character: "},
+        {"a file", aFile.toUtf8(), "Workspace location is not a folder: "},
+        {"an empty folder", m_dir.path().toUtf8(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(m_home + u"/.location"_qs, c.location);
+        const WorkspaceStore s = WorkspaceStore::configured(m_home).result();
+        if (c.error.empty()) {
+            EXPECT_EQ(s.load().result(), Workspace::initial());
+            continue;
+        }
+        try {
+            s.load().waitForFinished();
+            ADD_FAILURE() << "loaded";
+        } catch (const IoError &e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(StoreTest, LoadSucceedsOnceTheRedirectedFolderIsBack)
+{
+    const QString moved = m_dir.filePath(u"drive/Corvel Workspace"_qs);
+    const Workspace w = sampleWorkspace(u"Аня"_qs);
+    WorkspaceStore(moved, m_home).save(w).waitForFinished();
+    writeFile(m_home + u"/.location"_qs, moved.toUtf8() + '\n');
+    ASSERT_TRUE(QDir().rename(m_dir.filePath(u"drive"_qs), m_dir.filePath(u"away"_qs)));
+
+    const WorkspaceStore s = WorkspaceStore::configured(m_home).result();
+    EXPECT_THROW(s.load().waitForFinished(), IoError);
+    EXPECT_FALSE(QFileInfo::exists(moved));
+
+    // Retrying after the drive is back reads the document that was there all along.
+    ASSERT_TRUE(QDir().rename(m_dir.filePath(u"away"_qs), m_dir.filePath(u"drive"_qs)));
+    EXPECT_EQ(WorkspaceStore::configured(m_home).result().load().result(), w);
+}
+
 // ---- load ----
 
 TEST_F(StoreTest, MissingDocumentGivesTheInitialWorkspaceAndCreatesNothing)
 {
     EXPECT_EQ(store().load().result(), Workspace::initial());
     EXPECT_FALSE(QFileInfo::exists(m_root));
+}
+
+// Interrupted saves and relocations leave their temporary files; the next load removes those
+// and nothing else.
+TEST_F(StoreTest, LoadRemovesOnlyTheStoresOwnTemporaryFiles)
+{
+    const QString id = newId();
+    const QStringList ours{u".workspace-"_qs + id + u".tmp"_qs,
+                           u".workspace-"_qs + newId() + u".tmp"_qs};
+    const QStringList oursInHome{u".location-"_qs + id + u".tmp"_qs,
+                                 u".workspace-"_qs + newId() + u".tmp"_qs};
+    const QStringList others{
+        u".workspace-"_qs + id.toUpper() + u".tmp"_qs, // not an id of ours
+        u".workspace-"_qs + id.left(31) + u".tmp"_qs,  // one digit short
+        u".workspace-"_qs + id + u"0.tmp"_qs,          // one digit long
+        u".workspace-"_qs + id + u".tmp~"_qs,          // another suffix
+        u".workspace-"_qs + id + u".TMP"_qs,
+        u"workspace-"_qs + id + u".tmp"_qs, // not hidden
+        u".workspace-"_qs + id.left(16) + u'-' + id.mid(17) + u".tmp"_qs,
+        u".workspace-*.tmp"_qs,
+        u"notes.tmp"_qs,
+        u".location"_qs,
+    };
+    const Workspace w = sampleWorkspace(u"Аня"_qs);
+    store().save(w).waitForFinished();
+    for (const QString &name : ours + others)
+        writeFile(m_root + u'/' + name, "left over");
+    for (const QString &name : oursInHome + others)
+        writeFile(m_home + u'/' + name, "left over");
+    // A folder and a link of the pattern's form are not the store's own files.
+    const QString folder = u".workspace-"_qs + newId() + u".tmp"_qs;
+    const QString link = u".location-"_qs + newId() + u".tmp"_qs;
+    ASSERT_TRUE(QDir().mkpath(m_home + u'/' + folder));
+    ASSERT_EQ(::symlink(QFile::encodeName(m_home + u"/notes.tmp"_qs).constData(),
+                        QFile::encodeName(m_home + u'/' + link).constData()),
+              0);
+    writeFile(m_home + u"/.location"_qs, m_root.toUtf8());
+
+    const WorkspaceStore s = WorkspaceStore::configured(m_home).result();
+    EXPECT_EQ(s.load().result(), w);
+
+    QStringList expectedRoot = others;
+    expectedRoot << u"workspace.json"_qs;
+    expectedRoot.sort();
+    EXPECT_EQ(entries(m_root), expectedRoot);
+    QStringList expectedHome = others;
+    expectedHome << folder << link;
+    expectedHome.sort();
+    EXPECT_EQ(entries(m_home), expectedHome);
+    EXPECT_EQ(readFile(m_home + u"/notes.tmp"_qs), "left over");
 }
 
 TEST_F(StoreTest, SavedDocumentIsCompactJsonAndLoadsBack)
@@ -200,6 +305,60 @@ TEST_F(StoreTest, BadDocumentsFailTheLoadAndStayAsTheyAre)
     }
     writeFile(document(), R"({"schemaVersion":1,"chats":[],"projects":[],"files":[]})");
     EXPECT_THROW(store().load().result(), TypeError);
+}
+
+const QByteArray kMinimalDocument = R"({"schemaVersion":1,"chats":[],"projects":[],"files":[],)"
+                                    R"("name":"","welcomed":false,"reduceMotion":false,)"
+                                    R"("largeText":false)";
+
+// The minimal document nested to depth levels in all: "browser" holds depth - 1 arrays,
+// which its lenient reader ignores.
+QByteArray documentOfDepth(int depth)
+{
+    if (depth <= 1)
+        return kMinimalDocument + '}';
+    return kMinimalDocument + R"(,"browser":)" + QByteArray(depth - 1, '[') +
+           QByteArray(depth - 1, ']') + '}';
+}
+
+TEST_F(StoreTest, DocumentNestedPastTheLimitFailsAsInvalidJson)
+{
+    const struct
+    {
+        int depth;
+        const char *error;
+    } cases[] = {
+        {1, "no error"},
+        {512, "no error"},
+        {513, "Invalid JSON"},
+        {100'000, "Invalid JSON"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.depth);
+        const QByteArray bytes = documentOfDepth(c.depth);
+        writeFile(document(), bytes);
+        EXPECT_EQ(errorOf(store().load()), c.error);
+        EXPECT_EQ(readFile(document()), bytes);
+    }
+    // Deep values elsewhere in the document are refused the same way, before any field
+    // reader sees them.
+    for (const char *key : {"chats", "name", "language", "installedLanguages", "zoom", "x"}) {
+        SCOPED_TRACE(key);
+        writeFile(document(), kMinimalDocument + ",\"" + key + "\":" + QByteArray(100'000, '[') +
+                                  QByteArray(100'000, ']') + '}');
+        EXPECT_EQ(errorOf(store().load()), "Invalid JSON");
+    }
+}
+
+TEST_F(StoreTest, DocumentWithANulByteFailsAsInvalidJson)
+{
+    const QByteArray document = documentOfDepth(1);
+    for (const QByteArray &bytes : {document + '\0' + "garbage", document + '\0', '\0' + document,
+                                    document.left(20) + '\0' + document.mid(20)}) {
+        writeFile(this->document(), bytes);
+        EXPECT_EQ(errorOf(store().load()), "Invalid JSON") << bytes.toStdString();
+        EXPECT_EQ(readFile(this->document()), bytes);
+    }
 }
 
 TEST_F(StoreTest, LoadCompletesLibraryRecordsWithoutWritingBack)
@@ -720,7 +879,11 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
 
+        if (temporaries() > temporariesBefore)
+            ++interrupted;
         const Workspace onDisk = WorkspaceStore(root, root).load().result();
+        // The load tidies up after the killed save.
+        EXPECT_EQ(temporaries(), 0);
         const QStringList parts = onDisk.name.split(u'-');
         ASSERT_EQ(parts.size(), 2) << onDisk.name.toStdString();
         EXPECT_EQ(parts[0], QString::fromLatin1(tag));
@@ -732,8 +895,6 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
             EXPECT_EQ(onDisk.chats[i].title, expected.chats[i].title);
         if (n > 0)
             ++advanced;
-        if (temporaries() > temporariesBefore)
-            ++interrupted;
     }
     // The kills must have landed while saves were running, not only after the first one.
     EXPECT_GT(advanced + interrupted, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace corvel {
@@ -430,6 +431,14 @@ TEST(WorkspaceRead, NestedRecords)
              EXPECT_EQ(w.chats[0].messages[0].sentAt, at(u"2024-05-01T10:20:30.000001Z"));
          }},
         {"unparsable sentAt", [](Json &d) { message(d)["sentAt"] = "soon"; }, Outcome::typeError},
+        {"sentAt beyond 64 bits of microseconds",
+         [](Json &d) { message(d)["sentAt"] = "+400001-01-01T00:00:00Z"; }, Outcome::typeError},
+        {"sentAt at the last representable microsecond",
+         [](Json &d) { message(d)["sentAt"] = "+294247-01-10T04:00:54.775807Z"; }, Outcome::reads,
+         [](const Workspace &w) {
+             EXPECT_EQ(w.chats[0].messages[0].sentAt.microsecondsSinceEpoch(),
+                       std::numeric_limits<std::int64_t>::max());
+         }},
         {"sentAt missing", [](Json &d) { message(d).erase("sentAt"); }, Outcome::typeError},
         {"non-string file id",
          [](Json &d) {
@@ -462,6 +471,9 @@ TEST(WorkspaceRead, NestedRecords)
          Outcome::typeError},
         {"file addedAt unparsable", [](Json &d) { d["files"][0]["addedAt"] = "later"; },
          Outcome::reads, [](const Workspace &w) { EXPECT_FALSE(w.files[0].addedAt.has_value()); }},
+        {"file addedAt beyond 64 bits of microseconds",
+         [](Json &d) { d["files"][0]["addedAt"] = "-400001-01-01T00:00:00Z"; }, Outcome::reads,
+         [](const Workspace &w) { EXPECT_FALSE(w.files[0].addedAt.has_value()); }},
         {"file addedAt with offset",
          [](Json &d) { d["files"][0]["addedAt"] = "2024-01-02T05:04:05+02:00"; }, Outcome::reads,
          [](const Workspace &w) { EXPECT_EQ(w.files[0].addedAt, at(u"2024-01-02T03:04:05Z")); }},

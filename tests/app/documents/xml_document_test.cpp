@@ -1,6 +1,6 @@
 #include "app/documents/xml_document.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QXmlStreamReader>

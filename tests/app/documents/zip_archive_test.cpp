@@ -1,6 +1,6 @@
 #include "app/documents/zip_archive.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/zip_fixture.h"
 

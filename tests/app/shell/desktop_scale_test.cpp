@@ -1,5 +1,5 @@
 #include "app/shell/desktop_scale.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/ui_scale.h"
 
 #include <QLineEdit>
 #include <QScrollArea>

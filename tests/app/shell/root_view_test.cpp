@@ -3,11 +3,14 @@
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/navigation_rail.h"
-#include "app/shell/ui_scale.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/theme_style.h"
+#include "app/ui/ui_scale.h"
 #include "platform/desktop/fake_preferred_locales.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,13 +52,13 @@ protected:
         QDir().mkpath(home);
     }
 
-    std::unique_ptr<CorvelApp> makeApp()
+    std::unique_ptr<CorvelApp> makeApp(bool reducedMotion = true)
     {
         RootOptions options;
         options.assetsFolder = assets;
         options.homeFolder = home;
         options.locales = locales;
-        options.platformReducedMotion = true;
+        options.platformReducedMotion = reducedMotion;
         auto app = std::make_unique<CorvelApp>(options);
         app->resize(1000, 700);
         app->show();
@@ -122,6 +125,70 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     ASSERT_TRUE(saved.wait(5000));
     EXPECT_EQ(shell->workspace().zoom, 100);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.0);
+}
+
+// Counts the application's palette changes; each one re-polishes every widget.
+class PaletteChanges : public QObject
+{
+public:
+    PaletteChanges() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(RootViewTest, AThemeChangeRepaintsFrameByFrameAndSetsThePaletteOnce)
+{
+    auto app = makeApp(false);
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    ShellController *shell = app->shell()->controller();
+    const VisualTheme &from = buildTheme(shell->workspace().theme);
+    const VisualTheme &to = buildTheme(CorvelTheme::paper);
+    ASSERT_EQ(QApplication::palette(), themePalette(from));
+    PaletteChanges palettes;
+
+    Workspace::Changes changes;
+    changes.theme = CorvelTheme::paper;
+    QCoro::waitFor(shell->save(shell->workspace().copyWith(changes)));
+    // Part-way, views paint from a scheme between the two, the palette is still the old one.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const color::ColorScheme now = AppearanceContext::palette(app.get());
+        return now != from.scheme && now != to.scheme;
+    }));
+    EXPECT_EQ(QApplication::palette(), themePalette(from));
+    EXPECT_EQ(palettes.count, 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return AppearanceContext::palette(app.get()) == to.scheme; }, 5000));
+    EXPECT_EQ(QApplication::palette(), themePalette(to));
+    EXPECT_EQ(qApp->styleSheet(), themeStyleSheet(to, UiScale::factor()));
+    EXPECT_EQ(palettes.count, 1);
+}
+
+TEST_F(RootViewTest, EscapeAndTheMouseBackButtonGoBackInTheShell)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    ShellController *shell = app->shell()->controller();
+    shell->select(Destination::settings);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(app->shell()->isAncestorOf(focus) || focus == app->shell());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_EQ(shell->destination(), Destination::profile);
+
+    auto *rail = app->findChild<NavigationRail *>();
+    ASSERT_NE(rail, nullptr);
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, rail->mapToGlobal(at), Qt::BackButton,
+                      Qt::BackButton, Qt::NoModifier);
+    QApplication::sendEvent(rail, &press);
+    EXPECT_EQ(shell->destination(), Destination::home);
 }
 
 TEST_F(RootViewTest, ALanguageSwitchTranslatesInPlaceAndKeepsTypedText)

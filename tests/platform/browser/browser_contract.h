@@ -45,7 +45,10 @@ protected:
         ASSERT_NE(view, nullptr);
         view->setWebMessageEnabled(true);
         view->addNavigationStarting([this](NavigationStartingEvent &event) {
-            log.push_back("starting " + event.uri.toStdString() + kindName(event.kind));
+            log.push_back("starting " + event.uri.toStdString() + kindName(event.kind) +
+                          (event.isFormSubmission
+                               ? (event.carriesBody ? " (form with body)" : " (form)")
+                               : ""));
             if (event.uri == cancelUri)
                 event.cancel = true;
         });
@@ -149,6 +152,58 @@ TYPED_TEST_P(BrowserContract, NavigationsReportStartSourceAndCompletionAndKeepHi
     EXPECT_EQ(this->view->source(), first);
 }
 
+TYPED_TEST_P(BrowserContract, SubmittedFormsSayWhetherTheyCarryABodyAndCanBeHeldBack)
+{
+    const QString first = this->harness.page("first");
+    const QString target = this->harness.page("second");
+    this->load(first);
+
+    // A form sent by address starts like any navigation and can be held back.
+    const QString byAddress = target + QStringLiteral("?k=v");
+    this->cancelUri = byAddress;
+    this->log.clear();
+    this->harness.submitForm(*this->view, target, false);
+    ASSERT_TRUE(this->harness.wait([&] { return !this->log.empty(); }));
+    this->harness.settleBriefly();
+    EXPECT_EQ(this->log.front(), "starting " + byAddress.toStdString() + " (form)");
+    EXPECT_EQ(std::count(this->log.begin(), this->log.end(), std::string("completed")), 0);
+    EXPECT_EQ(this->view->source(), first);
+
+    // A form that sends its data in the body says so.
+    this->cancelUri.clear();
+    this->log.clear();
+    this->harness.submitForm(*this->view, target, true);
+    ASSERT_TRUE(this->harness.wait([&] {
+        return std::count(this->log.begin(), this->log.end(), std::string("completed")) > 0;
+    }));
+    EXPECT_EQ(this->log.front(), "starting " + target.toStdString() + " (form with body)");
+    EXPECT_EQ(this->view->source(), target);
+}
+
+TYPED_TEST_P(BrowserContract, ADocumentGivenAsAStringStandsAtAboutBlank)
+{
+    const QString first = this->harness.page("first");
+    const QString html = QStringLiteral("<title>given</title><p>text</p>");
+    this->log.clear();
+    this->view->navigateToString(html);
+    this->waitForEnd();
+    EXPECT_EQ(this->log.front(), "starting about:blank");
+    EXPECT_EQ(this->log.back(), "completed");
+    for (const std::string &entry : this->log) {
+        if (entry.rfind("source", 0) == 0) {
+            EXPECT_EQ(entry, "source about:blank");
+        }
+    }
+    EXPECT_EQ(this->view->source(), "about:blank");
+
+    this->load(first);
+    this->log.clear();
+    this->view->goBack();
+    this->waitForEnd();
+    EXPECT_EQ(this->log.front(), "starting about:blank (history)");
+    EXPECT_EQ(this->view->source(), "about:blank");
+}
+
 TYPED_TEST_P(BrowserContract, ScriptsCompleteLaterAndReportFailure)
 {
     this->harness.prepareScripts(*this->view);
@@ -222,8 +277,38 @@ TYPED_TEST_P(BrowserContract, PageMessagesAndProtocolCallsArrive)
     }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(BrowserContract,
+TYPED_TEST_P(BrowserContract, ControllersAreHandedOverInOrderOnceTheyCanRender)
+{
+    // A new view gets the surface it renders into only on a later turn of the event loop; a
+    // controller handed over before that could not capture anything.
+    constexpr int count = 3;
+    std::vector<int> order;
+    std::vector<std::shared_ptr<Controller>> made(count);
+    for (int i = 0; i < count; ++i) {
+        this->environment->createController([&, i](bool ok, std::shared_ptr<Controller> c) {
+            order.push_back(i);
+            EXPECT_TRUE(ok);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(c->canRender()) << "controller " << i;
+            EXPECT_TRUE(c->startCapture([](const QImage &) {})) << "controller " << i;
+            made[std::size_t(i)] = std::move(c);
+        });
+    }
+    EXPECT_TRUE(order.empty()) << "a completion ran inside createController";
+    ASSERT_TRUE(this->harness.wait([&] { return order.size() == count; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    for (const std::shared_ptr<Controller> &controller : made) {
+        if (controller) {
+            controller->stopCapture();
+            controller->close();
+        }
+    }
+}
+
+REGISTER_TYPED_TEST_SUITE_P(BrowserContract, ControllersAreHandedOverInOrderOnceTheyCanRender,
                             NavigationsReportStartSourceAndCompletionAndKeepHistory,
+                            SubmittedFormsSayWhetherTheyCarryABodyAndCanBeHeldBack,
+                            ADocumentGivenAsAStringStandsAtAboutBlank,
                             ScriptsCompleteLaterAndReportFailure,
                             FilteredRequestsAreAnsweredFromMemoryUnderTheirOwnAddress,
                             PageMessagesAndProtocolCallsArrive);

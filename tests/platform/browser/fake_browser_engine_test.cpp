@@ -2,6 +2,7 @@
 #include "tests/platform/browser/browser_contract.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace corvel::browser::testing {
 namespace {
@@ -35,9 +36,39 @@ struct FakeHarness
     {
         static_cast<FakeWebView &>(view).postWebMessage(text);
     }
+    // Submits a form holding k=v to target, by address (GET) or in the body (POST).
+    void submitForm(WebView &view, const QString &target, bool post) const
+    {
+        static_cast<FakeWebView &>(view).submitForm(post ? target : target + "?k=v", post);
+    }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, BrowserContract, FakeHarness);
+
+TEST(FakeEngine, AViewThatNeverGetsItsRenderSurfaceFailsItsCreation)
+{
+    FakeEngine engine;
+    engine.renderTurns = -1;
+    engine.renderWaitLimit = std::chrono::milliseconds(30);
+    std::shared_ptr<Environment> environment;
+    engine.createEnvironment(QStringLiteral("/tmp/unused"),
+                             [&](bool, std::shared_ptr<Environment> made) { environment = made; });
+    FakeHarness::settleBriefly();
+    ASSERT_NE(environment, nullptr);
+    std::optional<bool> result;
+    environment->createController([&](bool ok, std::shared_ptr<Controller> controller) {
+        result = ok;
+        EXPECT_EQ(controller, nullptr);
+    });
+    const std::shared_ptr<FakeController> made = engine.controllers.back().lock();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(result.has_value());
+    QDeadlineTimer deadline(10000);
+    while (!result && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(result, false);
+    EXPECT_TRUE(made->closed);
+}
 
 } // namespace
 } // namespace corvel::browser::testing

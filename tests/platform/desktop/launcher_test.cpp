@@ -73,5 +73,25 @@ TEST(QtFileDialogs, ACancelledDialogChoosesNothing)
     EXPECT_EQ(QCoro::waitFor(dialogs.pickFolder(nullptr, QStringLiteral("x"))), std::nullopt);
 }
 
+TEST(QtFileDialogs, AnOpenDialogOffersOnlyItsTypeGroups)
+{
+    QtFileDialogs dialogs;
+    QStringList offered;
+    QTimer::singleShot(50, [&offered] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+                offered = dialog->nameFilters();
+                dialog->reject();
+            }
+        }
+    });
+    const QList<FileTypeGroup> groups{
+        {QStringLiteral("Ondrel"), {QStringLiteral("application/octet-stream")}, {"corvel"}},
+        {QStringLiteral("Pictures"), {}, {"png", "jpg"}}};
+    EXPECT_TRUE(QCoro::waitFor(dialogs.pickFiles(nullptr, QString(), false, groups)).isEmpty());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Ondrel (*.corvel)"),
+                                    QStringLiteral("Pictures (*.png *.jpg)")}));
+}
+
 } // namespace
 } // namespace corvel::desktop

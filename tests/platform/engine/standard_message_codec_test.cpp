@@ -1,7 +1,7 @@
 #include "platform/engine/standard_message_codec.h"
 #include "platform/engine/standard_method_codec.h"
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // of textChanged, at most one failed, then exactly one finished. stop() ends the reply at any
 // moment; after it nothing but finished is delivered.
 
-#include "app/core/reply_style.h"
 #include "app/assistant/tamso/tamso_generation.h"
+#include "base/reply_style.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "app/assistant/tamso/tamso_weights.h"
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "tests/support/tamso_weights_writer.h"
 
 #include <gtest/gtest.h>
@@ -367,6 +367,59 @@ TEST(TamsoWeightsDecode, MalformedHeaderFailsWithTheParsersOwnError)
             ADD_FAILURE() << "accepted: " << h;
         } catch (const FormatError &e) {
             EXPECT_FALSE(fixed.contains(e.what())) << e.what();
+        }
+    }
+}
+
+// The valid header with an unknown key holding levels nested arrays.
+std::string headerWithNesting(int levels)
+{
+    std::string header = test::tamsoHeader(baseSpec()).dump();
+    header.pop_back();
+    return header +
+           ",\"x\":" + (levels == 0 ? "0" : std::string(levels, '[') + std::string(levels, ']')) +
+           "}";
+}
+
+TEST(TamsoWeightsDecode, HeaderNestedPastTheLimitIsRefusedWhileParsing)
+{
+    const struct
+    {
+        int depth;           // the header object and the arrays under one of its keys
+        const char *message; // nullptr: decoded
+    } cases[] = {
+        {1, nullptr},
+        {512, nullptr},
+        {513, "JSON nested deeper than 512 levels"},
+        {65'000, "JSON nested deeper than 512 levels"}, // about as deep as the length allows
+        {100'000, badHeader},                           // too long to be parsed at all
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.depth);
+        const Bytes file =
+            test::tamsoFile(headerWithNesting(c.depth - 1), test::zeroWeights(baseSpec()));
+        try {
+            const TamsoWeights model = TamsoWeights::decode(file);
+            EXPECT_EQ(c.message, nullptr) << "accepted";
+            EXPECT_EQ(model.info().vocab, baseSpec().vocab());
+        } catch (const FormatError &e) {
+            ASSERT_NE(c.message, nullptr) << e.what();
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(TamsoWeightsDecode, NulByteInTheHeaderIsRefused)
+{
+    const std::string header = test::tamsoHeader(baseSpec()).dump();
+    for (const std::string &text : {header + '\0' + "garbage", header + std::string(1, '\0'),
+                                    std::string(1, '\0') + header}) {
+        try {
+            TamsoWeights::decode(test::tamsoFile(text, test::zeroWeights(baseSpec())));
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatError &e) {
+            EXPECT_TRUE(std::string_view(e.what()).starts_with("Unexpected NUL byte at offset "))
+                << e.what();
         }
     }
 }

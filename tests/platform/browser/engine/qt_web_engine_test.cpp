@@ -3,6 +3,8 @@
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/web_engine_test_support.h"
 
+#include <QDirIterator>
+#include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
 namespace corvel::browser::testing {
@@ -55,6 +57,18 @@ struct QtHarness
                            {});
     }
 
+    void submitForm(WebView &view, const QString &target, bool post) const
+    {
+        const std::string action = nlohmann::json(target.toStdString()).dump();
+        view.executeScript(
+            QStringLiteral("var f=document.createElement('form');f.method='%1';f.action=%2;"
+                           "var i=document.createElement('input');i.name='k';i.value='v';"
+                           "f.appendChild(i);document.body.appendChild(f);f.submit();")
+                .arg(post ? QStringLiteral("post") : QStringLiteral("get"),
+                     QString::fromStdString(action)),
+            {});
+    }
+
     ScriptedHttpServer server;
 };
 
@@ -101,6 +115,51 @@ TEST(QtWebEngineScripts, ValuesComeBackAsJsonText)
         EXPECT_EQ(result->second, c.json) << c.script.toStdString();
     }
     controller->close();
+}
+
+// The profile keeps everything in the folder it is given: nothing lands under the user's
+// data, configuration or cache folders or in the home folder, not even the first preferences.
+TEST(QtWebEngineProfile, WritesOnlyIntoItsFolder)
+{
+    CORVEL_REQUIRE_WEB_ENGINE();
+    // Written until the application object is gone, so kept until the process ends.
+    static QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QtWebEngine engine;
+        std::shared_ptr<Environment> environment;
+        engine.createEnvironment(folder.path(), [&](bool, std::shared_ptr<Environment> made) {
+            environment = std::move(made);
+        });
+        ASSERT_TRUE(corvel::testing::waitUntil([&] { return environment != nullptr; }));
+        std::shared_ptr<Controller> controller;
+        environment->createController(
+            [&](bool, std::shared_ptr<Controller> made) { controller = std::move(made); });
+        ASSERT_TRUE(corvel::testing::waitUntil([&] { return controller != nullptr; }));
+        bool loaded = false;
+        controller->webView()->addNavigationCompleted(
+            [&](const NavigationCompletedEvent &) { loaded = true; });
+        controller->webView()->navigateToString(QStringLiteral("<p>stored</p>"));
+        ASSERT_TRUE(corvel::testing::waitUntil([&] { return loaded; }));
+        // The engine writes on its own threads; its folder fills while it runs.
+        EXPECT_TRUE(corvel::testing::waitUntil([&] {
+            return !QDir(folder.path())
+                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        }));
+        controller->close();
+    }
+
+    QStringList elsewhere;
+    for (const auto location :
+         {QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation,
+          QStandardPaths::GenericCacheLocation, QStandardPaths::HomeLocation}) {
+        QDirIterator it(QStandardPaths::writableLocation(location),
+                        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            elsewhere << it.next();
+    }
+    EXPECT_TRUE(elsewhere.isEmpty()) << elsewhere.join(u'\n').toStdString();
 }
 
 TEST(WebErrorStatus, ChromiumErrorsMapToWebErrorStatuses)

@@ -1,4 +1,4 @@
-#include "app/core/appearance_context.h"
+#include "app/ui/appearance_context.h"
 
 #include "app/core/corvel_theme.h"
 

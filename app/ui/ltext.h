@@ -1,8 +1,7 @@
 #pragma once
 
 // A label that shows a Russian source text translated and follows language switches in
-// place. Header-only so that the core library itself stays free of Qt Widgets; every view
-// target that shows one links Widgets anyway.
+// place.
 
 #include "app/core/translation.h"
 

@@ -9,6 +9,21 @@
 
 namespace corvel {
 
+// The type scale every view draws its text in (sizes in logical pixels at 100 %).
+enum class TextStyle
+{
+    headlineSmall, // 24, page titles
+    titleLarge,    // 22, titles of menus, sheets and empty pages
+    titleMedium,   // 16, medium weight: card titles
+    titleSmall,    // 14, medium weight
+    bodyLarge,     // 16: answers and messages
+    bodyMedium,    // 14: most interface text
+    bodySmall,     // 12: secondary lines
+    labelLarge,    // 14, medium weight: buttons
+    labelMedium,   // 12, medium weight
+    labelSmall,    // 11, medium weight: captions under icons
+};
+
 // Tells views that the zoom changed, so that they re-read their metrics.
 class ZoomNotifier : public QObject
 {
@@ -28,6 +43,10 @@ public:
     static int px(double logical) { return int(logical * s_factor + 0.5); }
     static QSize size(double w, double h) { return QSize(px(w), px(h)); }
     static QFont font(double logicalPixels, int weight = QFont::Normal);
+    // A step of the type scale; `weight` overrides the step's own weight when given.
+    static QFont font(TextStyle style, int weight = -1);
+    // The logical pixel size of a step.
+    static double textSize(TextStyle style);
     // The size a layout rule compares with: the real size divided by the factor.
     static double logical(double real) { return real / s_factor; }
     static ZoomNotifier *notifier();

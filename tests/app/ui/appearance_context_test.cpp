@@ -1,5 +1,5 @@
-#include "app/core/appearance_context.h"
 #include "app/core/corvel_theme.h"
+#include "app/ui/appearance_context.h"
 
 #include <QCoreApplication>
 #include <QObject>

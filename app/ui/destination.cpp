@@ -1,4 +1,4 @@
-#include "app/shell/destination.h"
+#include "app/ui/destination.h"
 
 namespace corvel {
 

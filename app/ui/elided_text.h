@@ -1,0 +1,74 @@
+#pragma once
+
+// Plain text on at most N lines, the last one cut with an ellipsis when the text goes on.
+// QLabel elides only single lines, and word-wrapped labels grow without bound, so titles and
+// extracts that must stop at two or five lines use this. The text is never markup.
+
+#include "app/ui/ui_scale.h"
+#include "platform/color/color_scheme.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace corvel {
+
+// The lines `text` is shown in at `width` pixels: wrapped at word boundaries (anywhere in a
+// word longer than the width), line breaks kept, at most `maxLines` (0: no limit), the last
+// shown line ending in "…" when text is left over.
+QStringList elideLines(const QString &text, const QFont &font, int width, int maxLines);
+
+// Draws one line of plain text in `box`, cut with an ellipsis to fit. The line is aligned by
+// the widget's direction (`alignment` is logical: leading, centre or trailing) and reads in
+// its own: a Russian name in an Arabic interface keeps its punctuation and ellipsis in place.
+void drawTextLine(QPainter &painter, const QRect &box, Qt::Alignment alignment,
+                  Qt::LayoutDirection direction, const QString &text);
+
+class ElidedText : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ElidedText(QWidget *parent = nullptr);
+
+    // User, page or remote text, shown as it is.
+    void setText(const QString &plain);
+    // An interface text: a Russian source text, shown translated and following the language.
+    void setSourceText(const QString &source);
+    // The text as shown (translated when it is an interface text).
+    QString text() const;
+
+    void setMaxLines(int lines);
+    // The font follows the zoom.
+    void setTextStyle(TextStyle style, int weight = -1);
+    // The colour role of the text, read from the palette at each paint.
+    void setInk(color::Argb color::ColorScheme::*role);
+    // A fixed colour instead of a role (text over a picture).
+    void setFixedInk(const QColor &color);
+    // Qt::AlignLeading (the default), Qt::AlignHCenter or Qt::AlignTrailing.
+    void setAlignment(Qt::Alignment alignment);
+
+    QStringList shownLines() const { return elideLines(text(), font(), width(), m_maxLines); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyMetrics();
+    void changed();
+
+    QString m_text;
+    bool m_translated = false;
+    int m_maxLines = 1;
+    TextStyle m_style = TextStyle::bodyMedium;
+    int m_weight = -1;
+    color::Argb color::ColorScheme::*m_ink = &color::ColorScheme::onSurface;
+    QColor m_fixedInk;
+    Qt::Alignment m_alignment = Qt::AlignLeading;
+};
+
+} // namespace corvel

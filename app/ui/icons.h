@@ -1,0 +1,23 @@
+#pragma once
+
+// The interface's small line icons, drawn as vector paths so they stay sharp at every zoom
+// and take the colour of the text around them.
+
+#include <QColor>
+#include <QIcon>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+namespace corvel {
+
+// Names: "house", "chat", "picture", "document", "folder", "person", "gear", "dots",
+// "sparkle", "chip", "copy", "broken-image", each also with "-filled"; "stop" (always
+// filled); and the strokes "plus", "arrow-up", "back", "close", "check", "chevron-down",
+// "open-in-new", "file-open". An unknown name draws nothing. Icons that point along the
+// reading direction ("back") are mirrored for right-to-left.
+void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
+               Qt::LayoutDirection direction = Qt::LeftToRight);
+QIcon makeIcon(const QString &name, const QColor &color, int size);
+
+} // namespace corvel

@@ -1,0 +1,166 @@
+// The views with little behaviour of their own: hover preview, empty state, page frame and
+// pane grip.
+
+#include "app/ui/empty_state.h"
+#include "app/ui/hover_preview.h"
+#include "app/ui/kit.h"
+#include "app/ui/page_frame.h"
+#include "app/ui/pane_grip.h"
+#include "app/ui/ui_scale.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+// A wide card with a red band at its right end: enlarged about the centre, the band's inner
+// edge moves outwards by 400 x 0.012 = 4.8 pixels.
+class Card : public QPushButton
+{
+public:
+    Card() { setFixedSize(1000, 100); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.fillRect(QRect(900, 0, 100, 100), Qt::red);
+    }
+};
+
+TEST(HoverPreview, EnlargesWhileHoveredAndLeavesClicksToTheChild)
+{
+    HoverPreview preview;
+    auto *card = new Card;
+    int clicks = 0;
+    QObject::connect(card, &QPushButton::clicked, [&clicks] { ++clicks; });
+    preview.setChild(card);
+    preview.setProps({{false}, {}});
+    preview.resize(1000, 100);
+    // Away from the pointer, so that no enter of the platform's own comes between.
+    preview.move(QCursor::pos() + QPoint(3000, 3000));
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&preview, &leave);
+    EXPECT_EQ(preview.scale(), 1.0);
+    EXPECT_EQ(preview.grab().toImage().pixelColor(902, 50).rgb(), QColor(Qt::red).rgb());
+
+    QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), preview.mapToGlobal(QPointF(50, 50)));
+    QApplication::sendEvent(&preview, &enter);
+    EXPECT_TRUE(preview.hovered());
+    EXPECT_DOUBLE_EQ(preview.scale(), kHoverScale);
+    EXPECT_EQ(preview.grab().toImage().pixelColor(902, 50).rgb(), QColor(Qt::white).rgb());
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+
+    QApplication::sendEvent(&preview, &leave);
+    EXPECT_FALSE(preview.hovered());
+    EXPECT_EQ(preview.scale(), 1.0);
+    EXPECT_EQ(preview.grab().toImage().pixelColor(902, 50).rgb(), QColor(Qt::red).rgb());
+
+    // Animated, the scale takes its time.
+    preview.setProps({{true}, {}});
+    QApplication::sendEvent(&preview, &enter);
+    EXPECT_LT(preview.scale(), kHoverScale);
+    EXPECT_TRUE(QTest::qWaitFor([&preview] { return preview.scale() == kHoverScale; }));
+}
+
+TEST(EmptyState, ShowsWhatItIsGivenAndItsActionFollowsTheCallback)
+{
+    EmptyState state;
+    int actions = 0;
+    state.setProps({{"chat", "Начните чат", "", ""}, {}});
+    EXPECT_EQ(state.title()->text(), QStringLiteral("Начните чат"));
+    EXPECT_FALSE(state.message()->isVisibleTo(&state));
+    EXPECT_FALSE(state.actionButton()->isVisibleTo(&state));
+
+    state.setProps(
+        {{"chat", "Начните чат", "Сообщения сохраняются на этом устройстве.", "Повторить"},
+         {[&actions] { ++actions; }}});
+    EXPECT_TRUE(state.message()->isVisibleTo(&state));
+    ASSERT_TRUE(state.actionButton()->isVisibleTo(&state));
+    EXPECT_TRUE(state.actionButton()->isEnabled());
+    state.actionButton()->click();
+    EXPECT_EQ(actions, 1);
+    state.setProps({{"chat", "Начните чат", "", "Повторить"}, {}});
+    EXPECT_FALSE(state.actionButton()->isEnabled());
+}
+
+TEST(PageFrame, CentresAColumnOfAtMost1320AndTranslatesItsTitle)
+{
+    UiScale::setZoom(100);
+    LanguageScope scope(LanguagePack::russian());
+    PageFrame frame;
+    frame.setProps({{"Чаты"}, {}});
+    auto *back = new QPushButton;
+    auto *action = new QPushButton;
+    auto *body = new QWidget;
+    frame.setLeading(back);
+    frame.setActions({action});
+    frame.setBody(body);
+    frame.resize(2000, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_EQ(frame.columnGeometry().width(), 1320);
+    EXPECT_EQ(frame.columnGeometry().left(), (2000 - 1320) / 2);
+    // Header order: leading, title, actions; the body fills what is left.
+    EXPECT_LT(back->geometry().right(), frame.title()->geometry().left());
+    EXPECT_LT(frame.title()->geometry().right(), action->geometry().left());
+    EXPECT_GT(body->height(), 600);
+    frame.resize(600, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.columnGeometry().width(), 600);
+
+    scope.setLanguage({"en", "English", PackStrings({{"Чаты", "Chats"}}), false}, std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(frame.title()->text(), QStringLiteral("Chats"));
+    // The same body again stays in place.
+    frame.setBody(body);
+    EXPECT_EQ(frame.body(), body);
+}
+
+TEST(PaneGrip, ReportsEachMoveAndTheEnd)
+{
+    UiScale::setZoom(100);
+    PaneGrip grip;
+    grip.resize(8, 300);
+    QList<double> moves;
+    int ends = 0;
+    grip.setProps({{}, {[&moves](double dx) { moves << dx; }, [&ends] { ++ends; }}});
+    EXPECT_EQ(grip.width(), 8);
+    EXPECT_EQ(grip.cursor().shape(), Qt::SplitHCursor);
+    const auto send = [&grip](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        const QPointF at(x, 100);
+        QMouseEvent event(type, at, grip.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&grip, &event);
+    };
+    send(QEvent::MouseButtonPress, 4, Qt::LeftButton);
+    send(QEvent::MouseMove, 14, Qt::LeftButton);
+    send(QEvent::MouseMove, 9, Qt::LeftButton);
+    EXPECT_TRUE(grip.dragging());
+    send(QEvent::MouseButtonRelease, 9, Qt::NoButton);
+    EXPECT_EQ(moves, (QList<double>{10, -5}));
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(grip.dragging());
+
+    // At 150 % the same movement is fewer logical pixels.
+    UiScale::setZoom(150);
+    EXPECT_EQ(grip.width(), 12);
+    send(QEvent::MouseButtonPress, 4, Qt::LeftButton);
+    send(QEvent::MouseMove, 19, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 19, Qt::NoButton);
+    EXPECT_DOUBLE_EQ(moves.back(), 10);
+    UiScale::setZoom(100);
+}
+
+} // namespace
+} // namespace corvel
