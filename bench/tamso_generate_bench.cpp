@@ -509,40 +509,43 @@ double bytesPerToken(int context, int steps)
 void summary(double loadBefore, const std::string &torchSkipped)
 {
     const int all = allCores();
-    const std::string fastAll = label(all), fast1 = label(1);
-    const std::string t1 = "1t", tAll = std::to_string(all) + "t";
+    const std::string fastAll = label(all), fast1 = label(1), tAll = std::to_string(all);
+    const std::string torch1 = "torch/1t", torchAll = "torch/" + tAll + "t";
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const char *kernel = tamso::kernelName(tamso::bestKernel());
+    const double peak1 = get("peak 1"), peakAll = get("peak " + tAll);
+    const double cache1 = get("cache 1"), cacheAll = get("cache " + tAll);
+    const auto share = [](double got, double limit) { return limit > 0 ? 100 * got / limit : 0.0; };
 
     std::printf("\nSummary: kernel %s, %d cores, load average %.1f at the start, %.1f at the end\n",
                 kernel, all, loadBefore, loadAverage());
-    std::printf("  limits (1 thread / %d): memory read %.1f / %.1f GB/s (%zu MiB), cache read "
-                "%.1f / %.1f GB/s (%.1f MB, the packed weights), %s FMA peak %.1f / %.1f "
-                "GFLOP/s\n",
-                all, get("memory 1") / 1e9, get("memory " + std::to_string(all)) / 1e9,
-                memoryBytes() >> 20, get("cache 1") / 1e9,
-                get("cache " + std::to_string(all)) / 1e9, double(cacheBytes()) / 1e6, kernel,
-                get("peak 1") / 1e9, get("peak " + std::to_string(all)) / 1e9);
+    std::printf("  limits, 1 thread / %d: memory read %.1f / %.1f GB/s (%zu MiB), cache read "
+                "%.1f / %.1f GB/s (%.1f MB),\n    %s FMA peak %.1f / %.1f GFLOP/s\n",
+                all, get("memory 1") / 1e9, get("memory " + tAll) / 1e9, memoryBytes() >> 20,
+                cache1 / 1e9, cacheAll / 1e9, double(cacheBytes()) / 1e6, kernel, peak1 / 1e9,
+                peakAll / 1e9);
     if (!torchSkipped.empty())
         std::printf("  PyTorch baseline skipped: %s\n", torchSkipped.c_str());
 
     for (int context : generationContexts) {
         const std::string key = "generate after " + std::to_string(context) + " ";
         const double bytes = bytesPerToken(context, fastSteps);
-        const double roof1 = get("cache 1") / bytes;
-        const double roofAll = get("cache " + std::to_string(all)) / bytes;
         const double f1 = get(key + fast1), fAll = get(key + fastAll);
-        std::printf("  generation after %d (%.1f MB read per token): reference %.1f tok/s, %s "
-                    "%.1f (%.0f%% of the cache roofline %.0f), %s %.1f (%.0f%% of %.0f)",
+        const double t1 = get("torch " + key + "1t"), tA = get("torch " + key + tAll + "t");
+        std::printf("  generation after %d (%.1f MB per token), tok/s: reference %.1f, %s %.1f, "
+                    "%s %.1f",
                     context, bytes / 1e6, get(key + "reference"), fast1.c_str(), f1,
-                    roof1 > 0 ? 100 * f1 / roof1 : 0.0, roof1, fastAll.c_str(), fAll,
-                    roofAll > 0 ? 100 * fAll / roofAll : 0.0, roofAll);
-        const double torch1 = get("torch " + key + t1), torchAll = get("torch " + key + tAll);
-        if (torch1 > 0 && torchAll > 0)
-            std::printf("; torch/1t %.1f, torch/%s %.1f: %s %.1fx its best, %s %.1fx torch/1t",
-                        torch1, tAll.c_str(), torchAll, fastAll.c_str(),
-                        fAll / std::max(torch1, torchAll), fast1.c_str(), f1 / torch1);
+                    fastAll.c_str(), fAll);
+        if (t1 > 0 && tA > 0)
+            std::printf(", %s %.1f, %s %.1f", torch1.c_str(), t1, torchAll.c_str(), tA);
+        std::printf("\n    %s at %.0f%% of the 1-thread cache roofline (%.0f), %s at %.0f%% of "
+                    "the %d-thread one (%.0f)",
+                    fast1.c_str(), share(f1, cache1 / bytes), cache1 / bytes, fastAll.c_str(),
+                    share(fAll, cacheAll / bytes), all, cacheAll / bytes);
+        if (t1 > 0 && tA > 0)
+            std::printf(";\n    %s %.1fx torch's best, %s %.1fx %s", fastAll.c_str(),
+                        fAll / std::max(t1, tA), fast1.c_str(), f1 / t1, torch1.c_str());
         std::printf("\n");
     }
     for (int length : promptLengths) {
@@ -551,18 +554,17 @@ void summary(double loadBefore, const std::string &torchSkipped)
         for (int p = 0; p < length; ++p)
             flops += flopsAt(p, p == length - 1);
         const double f1 = get(key + fast1), fAll = get(key + fastAll);
-        const double share1 = get("peak 1") > 0 ? f1 * flops / length / get("peak 1") : 0.0;
-        const double peakAll = get("peak " + std::to_string(all));
-        const double shareAll = peakAll > 0 ? fAll * flops / length / peakAll : 0.0;
-        std::printf("  prompt of %d (%.2f GFLOP): reference %.1f tok/s, %s %.1f (%.0f%% of the "
-                    "FMA peak), %s %.1f (%.0f%%)",
-                    length, flops / 1e9, get(key + "reference"), fast1.c_str(), f1, 100 * share1,
-                    fastAll.c_str(), fAll, 100 * shareAll);
-        const double torch1 = get("torch " + key + t1), torchAll = get("torch " + key + tAll);
-        if (torch1 > 0 && torchAll > 0)
-            std::printf("; torch/1t %.1f, torch/%s %.1f: %s %.1fx torch/1t, %s %.1fx its best",
-                        torch1, tAll.c_str(), torchAll, fast1.c_str(), f1 / torch1, fastAll.c_str(),
-                        fAll / std::max(torch1, torchAll));
+        const double t1 = get("torch " + key + "1t"), tA = get("torch " + key + tAll + "t");
+        std::printf("  prompt of %d (%.2f GFLOP), tok/s: reference %.1f, %s %.1f, %s %.1f", length,
+                    flops / 1e9, get(key + "reference"), fast1.c_str(), f1, fastAll.c_str(), fAll);
+        if (t1 > 0 && tA > 0)
+            std::printf(", %s %.1f, %s %.1f", torch1.c_str(), t1, torchAll.c_str(), tA);
+        std::printf("\n    %s at %.0f%% of the 1-core FMA peak, %s at %.0f%% of the %d-core one",
+                    fast1.c_str(), share(f1 * flops / length, peak1), fastAll.c_str(),
+                    share(fAll * flops / length, peakAll), all);
+        if (t1 > 0 && tA > 0)
+            std::printf(";\n    %s %.1fx %s, %s %.1fx torch's best", fast1.c_str(), f1 / t1,
+                        torch1.c_str(), fastAll.c_str(), fAll / std::max(t1, tA));
         std::printf("\n");
     }
     std::printf("  peak resident memory %.1f MiB (weights %.1f MiB)\n",
