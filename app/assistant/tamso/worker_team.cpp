@@ -44,11 +44,15 @@ void pinTo(int cpu)
 }
 #endif
 
-// How long a waiting thread spins before it sleeps. Within one token the team meets every
-// few microseconds, far less than a sleep and wake-up cost; between replies it sleeps.
-constexpr auto pinnedSpin = std::chrono::microseconds(200);
-// Threads that may share a core give it up almost at once.
-constexpr auto sharedSpin = std::chrono::microseconds(5);
+// How a waiting thread waits. Within one token the team meets every few microseconds, far
+// less than a sleep and wake-up cost, so it first spins; on a busy machine it then keeps
+// giving its core to whoever else is ready to run there (a thread that spins through every
+// meeting is the one the system deschedules, for milliseconds, when it is holding an item);
+// between replies it sleeps.
+constexpr auto spinFirst = std::chrono::microseconds(2);
+constexpr auto pinnedWait = std::chrono::microseconds(200);
+// Threads that may share a core sleep almost at once.
+constexpr auto sharedWait = std::chrono::microseconds(5);
 
 constexpr std::uint32_t stageBits = 6;
 constexpr std::uint32_t stageMask = (1u << stageBits) - 1;
@@ -74,8 +78,10 @@ WorkerTeam::WorkerTeam(int threads, std::chrono::nanoseconds helpAfter)
 #if defined(__linux__)
     const std::vector<int> cpus = allowedCpus();
     if (threads > 1 && int(cpus.size()) >= threads) {
-        // Start from the caller's core, so that teams of processes started side by side
-        // spread over the machine instead of all taking its first cores.
+        // Start from the creating thread's core, so that teams of processes started side by
+        // side spread over the machine instead of all taking its first cores. The calling
+        // thread itself is left free to move: when its core is busy, the system runs it
+        // elsewhere, and every run waits for it.
         const int here = sched_getcpu();
         const auto at = std::find(cpus.begin(), cpus.end(), here);
         const std::size_t first = at == cpus.end() ? 0 : std::size_t(at - cpus.begin());
@@ -94,27 +100,6 @@ WorkerTeam::~WorkerTeam()
     publish(m_current.load(std::memory_order_relaxed));
     for (std::thread &t : m_threads)
         t.join();
-#if defined(__linux__)
-    if (m_callerPinned && m_caller == std::this_thread::get_id() && !m_callerMask.empty())
-        pthread_setaffinity_np(pthread_self(), m_callerMask.size(),
-                               reinterpret_cast<const cpu_set_t *>(m_callerMask.data()));
-#endif
-}
-
-void WorkerTeam::pinCaller()
-{
-#if defined(__linux__)
-    if (!m_pinned || m_callerPinned)
-        return;
-    m_callerPinned = true;
-    m_caller = std::this_thread::get_id();
-    m_callerMask.resize(sizeof(cpu_set_t));
-    if (pthread_getaffinity_np(pthread_self(), m_callerMask.size(),
-                               reinterpret_cast<cpu_set_t *>(m_callerMask.data())) != 0)
-        m_callerMask.clear();
-    else
-        pinTo(m_cpus[0]);
-#endif
 }
 
 void WorkerTeam::publish(std::uint32_t current)
@@ -127,23 +112,27 @@ void WorkerTeam::publish(std::uint32_t current)
 std::uint32_t WorkerTeam::awaitChange(std::uint32_t seen, int worker)
 {
     const auto start = std::chrono::steady_clock::now();
-    const auto budget = m_pinned ? pinnedSpin : sharedSpin;
+    const auto budget = m_pinned ? pinnedWait : sharedWait;
     // Threads that share cores do not help: spinning there would starve the thread that
     // holds the item.
     const bool helping =
         m_pinned && (seen & stageMask) != idle && m_repeatable.load(std::memory_order_relaxed);
+    bool yielding = false;
     for (int i = 1;; ++i) {
         const std::uint32_t now = m_current.load(std::memory_order_acquire);
         if (now != seen || m_quit.load(std::memory_order_acquire))
             return now;
-        pause();
-        if ((i & 63) == 0) {
+        if (yielding)
+            std::this_thread::yield();
+        else
+            pause();
+        if (yielding || (i & 63) == 0) {
             // A stage that has kept everyone waiting is helped for as long as it lasts.
-            if (helping && help(seen, worker)) {
-                i = 0;
+            if (helping && help(seen, worker))
                 continue;
-            }
-            if (!helping && std::chrono::steady_clock::now() - start > budget)
+            const auto waited = std::chrono::steady_clock::now() - start;
+            yielding = waited > spinFirst;
+            if (!helping && waited > budget)
                 break;
         }
     }
@@ -316,7 +305,6 @@ void WorkerTeam::runStages(std::span<const int> items, const Work &work, bool re
         }
         return;
     }
-    pinCaller();
     const int n = size();
     m_run = (m_run + 1) & ((1u << (32 - stageBits)) - 1);
     const std::uint32_t base = m_run << stageBits;

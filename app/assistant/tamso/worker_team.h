@@ -20,10 +20,11 @@
 // are only ever accessed atomically (relaxed; the stage hand-over orders them), so a thread
 // that resumes late never races with the stages that have moved on.
 //
-// When the team has no more threads than the processor cores it may use, each thread stays
-// on a core of its own and waits by spinning for a while before it sleeps; otherwise it
-// sleeps almost at once, so that threads sharing a core do not starve each other. All
-// synchronisation stays inside the engine.
+// When the team has no more threads than the processor cores it may use, each of its own
+// threads stays on a core of its own, and a waiting thread spins briefly, then keeps giving
+// its core to others that are ready to run, before it sleeps; otherwise it sleeps almost at
+// once, so that threads sharing a core do not starve each other. All synchronisation stays
+// inside the engine.
 
 #include <atomic>
 #include <chrono>
@@ -123,14 +124,10 @@ private:
     // is repeatable; returns the new value.
     std::uint32_t awaitChange(std::uint32_t seen, int worker);
     void publish(std::uint32_t current);
-    void pinCaller();
 
     std::vector<std::thread> m_threads;
-    std::vector<int> m_cpus; // the core of each worker when pinned, the caller's first
+    std::vector<int> m_cpus; // the core of each worker when pinned (the caller's is not)
     bool m_pinned = false;
-    bool m_callerPinned = false;
-    std::thread::id m_caller;
-    std::vector<std::uint8_t> m_callerMask; // the caller's own affinity, restored at the end
     std::int64_t m_helpAfter;
     std::unique_ptr<Share[]> m_shares;     // maxStages rows of size() shares
     std::unique_ptr<Counter[]> m_finished; // one per stage
