@@ -16,9 +16,10 @@
 // cannot end while a descheduled thread holds one of its items. A repeatable run therefore
 // lets a waiting thread compute such an item again: every thread computes from its own copy
 // of the stage's inputs into its own scratch, only the first to finish an item publishes
-// it, and the other result is dropped. Shared values that a repeatable run reads or writes
-// are only ever accessed atomically (relaxed; the stage hand-over orders them), so a thread
-// that resumes late never races with the stages that have moved on.
+// it, and the other result is dropped. The work of a repeatable run writes shared values
+// only when it publishes, and reads what later stages may write again only atomically
+// (relaxed; the stage hand-over orders them), so a thread that resumes late never races
+// with the stages that have moved on.
 //
 // When the team has no more threads than the processor cores it may use, each of its own
 // threads stays on a core of its own, and a waiting thread spins briefly, then keeps giving
