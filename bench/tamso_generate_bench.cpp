@@ -231,7 +231,8 @@ std::size_t memoryBytes()
 }
 
 // Every thread reads its own part of the buffer, the same part every time, as the rows of
-// a matrix product are shared.
+// a matrix product are shared. A limit is what the machine can do, so the summary takes the
+// best pass (on a shared machine the mean follows the other processes' load).
 void bandwidth(benchmark::State &state, int threads, bool memory)
 {
     const std::size_t bytes = memory ? memoryBytes() : cacheBytes();
@@ -239,7 +240,7 @@ void bandwidth(benchmark::State &state, int threads, bool memory)
     tamso::WorkerTeam team(threads);
     const std::size_t perPart = buffer.size() / std::size_t(threads) / 8 * 8;
     std::vector<std::uint64_t> sums(std::size_t(threads) * 8);
-    double total = 0.0;
+    double best = 1e30;
     for (auto _ : state) {
         const auto start = Clock::now();
         team.run(threads, [&](int begin, int end, int worker) {
@@ -249,18 +250,17 @@ void bandwidth(benchmark::State &state, int threads, bool memory)
         });
         const double t = seconds(Clock::now() - start);
         state.SetIterationTime(t);
-        total += t;
+        best = std::min(best, t);
     }
     benchmark::DoNotOptimize(sums.data());
-    const double perSecond =
-        double(perPart * std::size_t(threads) * 8) * double(state.iterations()) / total;
-    state.counters["GB/s"] = perSecond / 1e9;
+    const double perSecond = double(perPart * std::size_t(threads) * 8) / best;
+    state.counters["best GB/s"] = perSecond / 1e9;
     results[std::string(memory ? "memory " : "cache ") + std::to_string(threads)] = perSecond;
 }
 
 // Register-only multiply-add chains, enough of them to fill every pipeline: the peak that a
 // kernel of the same instruction set could reach. Returns the operations done.
-constexpr long peakRounds = 20'000'000;
+constexpr long peakRounds = 2'000'000;
 
 __attribute__((target("avx512f"))) double peakAvx512(double seed)
 {
@@ -329,8 +329,9 @@ void fmaPeak(benchmark::State &state, int threads)
 {
     tamso::WorkerTeam team(threads);
     std::vector<double> flops(std::size_t(threads) * 8);
-    double total = 0.0, done = 0.0;
+    double best = 0.0;
     for (auto _ : state) {
+        std::fill(flops.begin(), flops.end(), 0.0);
         const auto start = Clock::now();
         team.run(threads, [&](int begin, int end, int worker) {
             for (int i = begin; i < end; ++i)
@@ -338,12 +339,13 @@ void fmaPeak(benchmark::State &state, int threads)
         });
         const double t = seconds(Clock::now() - start);
         state.SetIterationTime(t);
-        total += t;
+        double done = 0.0;
+        for (std::size_t w = 0; w < flops.size(); w += 8)
+            done += flops[w];
+        best = std::max(best, done / t);
     }
-    for (std::size_t w = 0; w < flops.size(); w += 8)
-        done += flops[w];
-    state.counters["GFLOP/s"] = done / total / 1e9;
-    results["peak " + std::to_string(threads)] = done / total;
+    state.counters["best GFLOP/s"] = best / 1e9;
+    results["peak " + std::to_string(threads)] = best;
 }
 
 void registerAll()
@@ -361,7 +363,7 @@ void registerAll()
         RegisterBenchmark(("fma-peak/" + std::to_string(threads) + "t").c_str(), fmaPeak, threads)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(40);
     }
     for (int threads : {0, 1, all}) {
         for (int length : promptLengths) {
@@ -520,8 +522,8 @@ void summary(double loadBefore, const std::string &torchSkipped)
 
     std::printf("\nSummary: kernel %s, %d cores, load average %.1f at the start, %.1f at the end\n",
                 kernel, all, loadBefore, loadAverage());
-    std::printf("  limits, 1 thread / %d: memory read %.1f / %.1f GB/s (%zu MiB), cache read "
-                "%.1f / %.1f GB/s (%.1f MB),\n    %s FMA peak %.1f / %.1f GFLOP/s\n",
+    std::printf("  limits (best pass), 1 thread / %d: memory read %.1f / %.1f GB/s (%zu MiB), "
+                "cache read %.1f / %.1f GB/s\n    (%.1f MB), %s FMA peak %.1f / %.1f GFLOP/s\n",
                 all, get("memory 1") / 1e9, get("memory " + tAll) / 1e9, memoryBytes() >> 20,
                 cache1 / 1e9, cacheAll / 1e9, double(cacheBytes()) / 1e6, kernel, peak1 / 1e9,
                 peakAll / 1e9);
