@@ -259,8 +259,9 @@ void bandwidth(benchmark::State &state, int threads, bool memory)
 }
 
 // Register-only multiply-add chains, enough of them to fill every pipeline: the peak that a
-// kernel of the same instruction set could reach. Returns the operations done.
-constexpr long peakRounds = 2'000'000;
+// kernel of the same instruction set could reach. Returns the operations done. A pass lasts
+// some 40 ms on one core, long enough to be the clock the core sustains, not its first burst.
+constexpr long peakRounds = 20'000'000;
 
 __attribute__((target("avx512f"))) double peakAvx512(double seed)
 {
@@ -363,7 +364,7 @@ void registerAll()
         RegisterBenchmark(("fma-peak/" + std::to_string(threads) + "t").c_str(), fmaPeak, threads)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(40);
+            ->Iterations(8);
     }
     for (int threads : {0, 1, all}) {
         for (int length : promptLengths) {
