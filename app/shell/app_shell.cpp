@@ -1,18 +1,22 @@
 #include "app/shell/app_shell.h"
 
+#include "app/pages/setup_page.h"
+#include "app/shell/avatar_picker.h"
 #include "app/shell/brand_views.h"
 #include "app/shell/chat_pipeline.h"
-#include "app/shell/message_bar.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/navigation_rail.h"
+#include "app/shell/setup_flow.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/ui/back_region.h"
 #include "app/ui/ltext.h"
+#include "app/ui/message_bar.h"
 #include "app/ui/ui_scale.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QSpacerItem>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace corvel {
@@ -20,7 +24,8 @@ namespace corvel {
 AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack> languages,
                    ShellController::ChangedHook onChanged, QStringList arguments, Services services,
                    QWidget *parent)
-    : QWidget(parent), m_arguments(std::move(arguments)), m_services(std::move(services))
+    : QWidget(parent), m_arguments(std::move(arguments)), m_services(std::move(services)),
+      m_onChanged(onChanged)
 {
     m_messageBar = new MessageBar(this);
     ShellUi ui;
@@ -88,10 +93,9 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     row->addWidget(m_rail);
     row->addWidget(m_page, 1);
     m_backRegion->setChild(body);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_backRegion);
+    // The first-run setup, while it is shown, stands in the body's place.
+    m_screens = new QStackedLayout(this);
+    m_screens->addWidget(m_backRegion);
     setFocusProxy(m_backRegion);
 
     connect(m_controller, &ShellController::changed, this, &AppShell::refresh);
@@ -115,8 +119,73 @@ void AppShell::applyMetrics()
 
 AppShell::~AppShell() = default;
 
+SetupPage *AppShell::setupPage() const
+{
+    return m_setupPage;
+}
+
+SetupFlow *AppShell::setupFlow() const
+{
+    return m_setup;
+}
+
+void AppShell::showSetup()
+{
+    if (m_setup)
+        return;
+    SetupFlow::Services services;
+    services.onSave =
+        [controller = QPointer<ShellController>(m_controller)](Workspace next) -> QCoro::Task<> {
+        if (!controller)
+            throw IoError("", "the shell is gone");
+        co_await controller->save(std::move(next));
+    };
+    services.onChanged = m_onChanged;
+    if (m_services.fileDialogs) {
+        services.pickAvatar = [this, dialogs = m_services.fileDialogs] {
+            return pickAvatar(*dialogs, this);
+        };
+    }
+    services.download = [](const QString &code) { return LanguagePack::download(code); };
+    m_setup = new SetupFlow(m_controller->workspace(), m_controller->languages(),
+                            std::move(services), this);
+    auto *page = new SetupPage(this);
+    m_setupPage = page;
+    page->setMark(new BrandMark(72));
+    page->setBackdrop(new BrandBackground);
+    connect(m_setup, &SetupFlow::changed, page, [page, flow = m_setup] {
+        if (flow)
+            page->setProps(flow->props());
+    });
+    page->setProps(m_setup->props());
+    m_screens->addWidget(page);
+    m_screens->setCurrentWidget(page);
+}
+
+void AppShell::endSetup()
+{
+    if (!m_setup)
+        return;
+    m_screens->setCurrentWidget(m_backRegion);
+    // Both may be on the stack of the click that saved; they go after it.
+    if (m_setupPage) {
+        m_screens->removeWidget(m_setupPage);
+        m_setupPage->hide();
+        m_setupPage->deleteLater();
+    }
+    m_setup->deleteLater();
+    m_setup = nullptr;
+    m_setupPage = nullptr;
+    m_backRegion->setFocus();
+}
+
 void AppShell::refresh()
 {
+    // Until the profile is configured only the setup shows.
+    if (!m_controller->workspace().profileConfigured)
+        showSetup();
+    else
+        endSetup();
     const Destination current = m_controller->destination();
     m_rail->setProps({current, [this](Destination d) { m_controller->select(d); }});
     m_title->setSourceText(current == Destination::home ? QString() : destinationLabel(current));

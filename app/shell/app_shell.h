@@ -12,10 +12,12 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 class QSpacerItem;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace corvel {
@@ -27,6 +29,8 @@ class LText;
 class MessageBar;
 class ModelManager;
 class NavigationRail;
+class SetupFlow;
+class SetupPage;
 
 class AppShell : public QWidget
 {
@@ -56,10 +60,15 @@ public:
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
+    // The first-run setup while the profile is not configured, else null.
+    SetupPage *setupPage() const;
+    SetupFlow *setupFlow() const;
 
 private:
     void refresh();
     void applyMetrics();
+    void showSetup();
+    void endSetup();
 
     QStringList m_arguments;
     Services m_services;
@@ -73,6 +82,10 @@ private:
     QSpacerItem *m_markGap = nullptr;
     MessageBar *m_messageBar = nullptr;
     BackRegion *m_backRegion = nullptr;
+    ShellController::ChangedHook m_onChanged;
+    QStackedLayout *m_screens = nullptr;
+    QPointer<SetupFlow> m_setup;
+    QPointer<SetupPage> m_setupPage;
     // Declared last, so they go before the controller they hold.
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;

@@ -2,19 +2,17 @@
 
 #include "app/core/posix_file.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/background_task.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_scale.h"
 
 #include <QBuffer>
-#include <QFuture>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QStyle>
-#include <QtConcurrent>
 
 namespace corvel {
 
@@ -80,18 +78,17 @@ void AttachmentThumbnail::decode()
     const int serial = ++m_serial;
     m_state = State::decoding;
     m_image = QImage();
-    const QString path = m_props.data.file;
-    QPointer<AttachmentThumbnail> self(this);
-    QFuture<QImage> future = QtConcurrent::run([path] { return decodeThumbnail(path); });
-    future.then(this, [self, serial](const QImage &image) {
-        // A newer file, or a view gone meanwhile, drops the result.
-        if (!self || serial != self->m_serial)
-            return;
-        self->m_image = image;
-        self->m_state = image.isNull() ? State::broken : State::shown;
-        self->update();
-        emit self->decoded();
-    });
+    runInBackground(
+        this, [path = m_props.data.file] { return decodeThumbnail(path); },
+        [this, serial](const QImage &image) {
+            // A newer file was set meanwhile: its own decoding brings the picture.
+            if (serial != m_serial)
+                return;
+            m_image = image;
+            m_state = image.isNull() ? State::broken : State::shown;
+            update();
+            emit decoded();
+        });
 }
 
 void AttachmentThumbnail::paintEvent(QPaintEvent *)

@@ -92,9 +92,16 @@ void IconButton::paintEvent(QPaintEvent *)
         fill = QColor(0, 0, 0, 150);
         ink = Qt::white;
         break;
+    case Kind::selected:
+        ink = QColor::fromRgba(s.primary);
+        break;
+    case Kind::selectedContainer:
+        fill = QColor::fromRgba(s.primaryContainer);
+        ink = QColor::fromRgba(s.onPrimaryContainer);
+        break;
     }
     if (!enabled && m_kind != Kind::overlay) {
-        if (m_kind != Kind::standard) {
+        if (m_kind != Kind::standard && m_kind != Kind::selected) {
             fill = QColor::fromRgba(s.onSurface);
             fill.setAlphaF(0.12);
         }

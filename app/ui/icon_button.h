@@ -15,10 +15,12 @@ class IconButton : public QAbstractButton
 public:
     enum class Kind
     {
-        standard, // no fill; the icon in the on-surface-variant colour
-        filled,   // the primary colour, the icon in on-primary
-        tonal,    // the secondary container colour
-        overlay,  // a small dark disc over a picture, the icon in white
+        standard,          // no fill; the icon in the on-surface-variant colour
+        filled,            // the primary colour, the icon in on-primary
+        tonal,             // the secondary container colour
+        overlay,           // a small dark disc over a picture, the icon in white
+        selected,          // a standard button shown as selected: the icon in the primary colour
+        selectedContainer, // a switch that is on: the primary container colour
     };
 
     // `diameter` and `iconSize` are logical pixels.

@@ -100,6 +100,17 @@ QPainterPath iconPath(const QString &base)
         p.lineTo(5.5, 20);
         p.quadTo(3.5, 20, 3.5, 18);
         p.lineTo(3.5, 17);
+    } else if (base == QLatin1String("star")) {
+        for (int i = 0; i < 10; ++i) {
+            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            const double r = (i % 2 == 0) ? 9.2 : 4.0;
+            const QPointF pt(12 + r * std::cos(a), 12.8 + r * std::sin(a));
+            if (i == 0)
+                p.moveTo(pt);
+            else
+                p.lineTo(pt);
+        }
+        p.closeSubpath();
     }
     return p;
 }
@@ -152,6 +163,158 @@ QPainterPath strokeIcon(const QString &base)
         p.lineTo(4, 8);
         p.quadTo(4, 6, 6, 6);
         p.lineTo(10, 6);
+    } else if (base == QLatin1String("forward")) {
+        p.moveTo(5, 12);
+        p.lineTo(18.5, 12);
+        p.moveTo(13, 6);
+        p.lineTo(19, 12);
+        p.lineTo(13, 18);
+    } else if (base == QLatin1String("reload")) {
+        p.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 60);
+        p.arcTo(QRectF(4.5, 4.5, 15, 15), 60, 285);
+        p.moveTo(15.8, 3.2);
+        p.lineTo(16.2, 6.9);
+        p.lineTo(12.5, 7.4);
+    } else if (base == QLatin1String("chevron-right")) {
+        p.moveTo(9.5, 6);
+        p.lineTo(15.5, 12);
+        p.lineTo(9.5, 18);
+    } else if (base == QLatin1String("pencil")) {
+        p.moveTo(4, 20);
+        p.lineTo(4.8, 16.2);
+        p.lineTo(15.6, 5.4);
+        p.quadTo(17, 4, 18.4, 5.4);
+        p.lineTo(18.6, 5.6);
+        p.quadTo(20, 7, 18.6, 8.4);
+        p.lineTo(7.8, 19.2);
+        p.closeSubpath();
+        p.moveTo(13.6, 7.4);
+        p.lineTo(16.6, 10.4);
+    } else if (base == QLatin1String("camera")) {
+        p.moveTo(3, 9);
+        p.quadTo(3, 7, 5, 7);
+        p.lineTo(7.8, 7);
+        p.lineTo(9.4, 4.8);
+        p.lineTo(14.6, 4.8);
+        p.lineTo(16.2, 7);
+        p.lineTo(19, 7);
+        p.quadTo(21, 7, 21, 9);
+        p.lineTo(21, 18);
+        p.quadTo(21, 20, 19, 20);
+        p.lineTo(5, 20);
+        p.quadTo(3, 20, 3, 18);
+        p.closeSubpath();
+        p.addEllipse(QPointF(12, 13.3), 3.6, 3.6);
+    } else if (base == QLatin1String("palette")) {
+        p.moveTo(12, 3);
+        p.cubicTo(6.5, 3, 3, 7, 3, 12);
+        p.cubicTo(3, 17, 7, 21, 12, 21);
+        p.cubicTo(13.4, 21, 14, 20.2, 13.6, 19);
+        p.cubicTo(13.1, 17.6, 13.6, 16.2, 15.4, 16.2);
+        p.lineTo(17, 16.2);
+        p.cubicTo(19.4, 16.2, 21, 14.4, 21, 11.6);
+        p.cubicTo(21, 6.8, 17, 3, 12, 3);
+        p.closeSubpath();
+        p.addEllipse(QPointF(7.6, 11.2), 1.1, 1.1);
+        p.addEllipse(QPointF(10.2, 7.4), 1.1, 1.1);
+        p.addEllipse(QPointF(14.6, 7.6), 1.1, 1.1);
+        p.addEllipse(QPointF(17.2, 11.2), 1.1, 1.1);
+    } else if (base == QLatin1String("globe") || base == QLatin1String("language")) {
+        p.addEllipse(QPointF(12, 12), 9, 9);
+        p.addEllipse(QPointF(12, 12), 3.8, 9);
+        p.moveTo(3, 12);
+        p.lineTo(21, 12);
+        if (base == QLatin1String("language")) {
+            p.moveTo(4.6, 7.5);
+            p.lineTo(19.4, 7.5);
+            p.moveTo(4.6, 16.5);
+            p.lineTo(19.4, 16.5);
+        }
+    } else if (base == QLatin1String("travel-explore")) {
+        p.moveTo(17.2, 9);
+        p.cubicTo(16, 5.4, 12.8, 3, 10, 3);
+        p.cubicTo(5.6, 3, 2, 6.6, 2, 11);
+        p.cubicTo(2, 15.4, 5.6, 19, 10, 19);
+        p.moveTo(2, 11);
+        p.lineTo(10, 11);
+        p.moveTo(10, 3);
+        p.cubicTo(7.8, 5.4, 6.8, 8, 6.8, 11);
+        p.cubicTo(6.8, 14, 7.8, 16.6, 10, 19);
+        p.addEllipse(QPointF(16, 15), 3.2, 3.2);
+        p.moveTo(18.4, 17.4);
+        p.lineTo(21.5, 20.5);
+    } else if (base == QLatin1String("search")) {
+        p.addEllipse(QPointF(10.5, 10.5), 6, 6);
+        p.moveTo(15, 15);
+        p.lineTo(20, 20);
+    } else if (base == QLatin1String("history")) {
+        p.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 160);
+        p.arcTo(QRectF(3.5, 3.5, 17, 17), 160, -320);
+        p.moveTo(3.4, 7.6);
+        p.lineTo(4.1, 11.2);
+        p.lineTo(7.6, 10.2);
+        p.moveTo(12, 7.5);
+        p.lineTo(12, 12.2);
+        p.lineTo(15, 14.2);
+    } else if (base == QLatin1String("shield")) {
+        p.moveTo(12, 3);
+        p.lineTo(19.5, 6);
+        p.lineTo(19.5, 11.5);
+        p.cubicTo(19.5, 16, 16.4, 19.4, 12, 21);
+        p.cubicTo(7.6, 19.4, 4.5, 16, 4.5, 11.5);
+        p.lineTo(4.5, 6);
+        p.closeSubpath();
+    } else if (base == QLatin1String("compass")) {
+        p.addEllipse(QPointF(12, 12), 9, 9);
+        p.moveTo(15.6, 8.4);
+        p.lineTo(13.4, 13.4);
+        p.lineTo(8.4, 15.6);
+        p.lineTo(10.6, 10.6);
+        p.closeSubpath();
+    } else if (base == QLatin1String("storage")) {
+        for (double top : {4.0, 9.75, 15.5}) {
+            p.addRoundedRect(QRectF(3.5, top, 17, 4.5), 1.5, 1.5);
+            p.moveTo(6.6, top + 2.25);
+            p.lineTo(7.4, top + 2.25);
+        }
+    } else if (base == QLatin1String("sidebar")) {
+        p.addRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
+        p.moveTo(9.5, 4.5);
+        p.lineTo(9.5, 19.5);
+    } else if (base == QLatin1String("devices")) {
+        p.moveTo(15, 7);
+        p.lineTo(15, 6.5);
+        p.quadTo(15, 5, 13.5, 5);
+        p.lineTo(4, 5);
+        p.quadTo(2.5, 5, 2.5, 6.5);
+        p.lineTo(2.5, 14);
+        p.quadTo(2.5, 15.5, 4, 15.5);
+        p.lineTo(12.5, 15.5);
+        p.moveTo(5.5, 19);
+        p.lineTo(12.5, 19);
+        p.moveTo(8.5, 15.5);
+        p.lineTo(8.5, 19);
+        p.addRoundedRect(QRectF(15, 9, 6.5, 11), 1.4, 1.4);
+    } else if (base == QLatin1String("download")) {
+        p.moveTo(12, 4);
+        p.lineTo(12, 15);
+        p.moveTo(7, 10.5);
+        p.lineTo(12, 15.5);
+        p.lineTo(17, 10.5);
+        p.moveTo(5, 19.5);
+        p.lineTo(19, 19.5);
+    } else if (base == QLatin1String("folder-open")) {
+        p.moveTo(3.5, 18.5);
+        p.lineTo(3.5, 6);
+        p.lineTo(9.5, 6);
+        p.lineTo(11.5, 8);
+        p.lineTo(18.5, 8);
+        p.lineTo(18.5, 10.5);
+        p.moveTo(3.5, 18.5);
+        p.lineTo(6.5, 10.5);
+        p.lineTo(21.5, 10.5);
+        p.lineTo(18.5, 18.5);
+        p.closeSubpath();
     } else if (base == QLatin1String("file-open")) {
         p.moveTo(13, 21);
         p.lineTo(7, 21);
@@ -169,6 +332,94 @@ QPainterPath strokeIcon(const QString &base)
         p.moveTo(14.5, 18.5);
         p.lineTo(17, 16);
         p.lineTo(19.5, 18.5);
+    } else if (base == QLatin1String("minus")) {
+        p.moveTo(5, 12);
+        p.lineTo(19, 12);
+    } else if (base == QLatin1String("pen-line")) {
+        p.moveTo(15.5, 4.5);
+        p.lineTo(19.5, 8.5);
+        p.lineTo(9, 19);
+        p.lineTo(4, 20);
+        p.lineTo(5, 15);
+        p.closeSubpath();
+        p.moveTo(13.5, 6.5);
+        p.lineTo(17.5, 10.5);
+        p.moveTo(13, 20.5);
+        p.lineTo(20.5, 20.5);
+    } else if (base == QLatin1String("circle")) {
+        p.addEllipse(QPointF(12, 12), 7.5, 7.5);
+    } else if (base == QLatin1String("square")) {
+        p.addRoundedRect(QRectF(4.5, 4.5, 15, 15), 1.5, 1.5);
+    } else if (base == QLatin1String("triangle")) {
+        p.moveTo(12, 4.5);
+        p.lineTo(20, 19);
+        p.lineTo(4, 19);
+        p.closeSubpath();
+    } else if (base == QLatin1String("arrow-up-right")) {
+        p.moveTo(6, 18);
+        p.lineTo(17.5, 6.5);
+        p.moveTo(9, 6);
+        p.lineTo(18, 6);
+        p.lineTo(18, 15);
+    } else if (base == QLatin1String("crop")) {
+        p.moveTo(7, 2.5);
+        p.lineTo(7, 17);
+        p.lineTo(21.5, 17);
+        p.moveTo(2.5, 7);
+        p.lineTo(17, 7);
+        p.lineTo(17, 21.5);
+    } else if (base == QLatin1String("restart")) {
+        // A circle turning clockwise from the upper right round to the upper left, its head
+        // pointing on towards the top.
+        const QRectF ring(5, 6, 14, 14);
+        p.arcMoveTo(ring, 60);
+        p.arcTo(ring, 60, -300);
+        const QPointF end = p.currentPosition();
+        p.moveTo(end + QPointF(4.2, -0.6));
+        p.lineTo(end);
+        p.lineTo(end + QPointF(0.6, 4.2));
+    } else if (base == QLatin1String("undo")) {
+        p.moveTo(8.5, 5.5);
+        p.lineTo(4.5, 9.5);
+        p.lineTo(8.5, 13.5);
+        p.moveTo(4.5, 9.5);
+        p.lineTo(14.5, 9.5);
+        p.quadTo(19.5, 9.5, 19.5, 14.5);
+        p.quadTo(19.5, 19.5, 14.5, 19.5);
+        p.lineTo(11, 19.5);
+    } else if (base == QLatin1String("aspect-ratio")) {
+        p.addRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
+        p.moveTo(6.5, 11);
+        p.lineTo(6.5, 8.5);
+        p.lineTo(9.5, 8.5);
+        p.moveTo(17.5, 13);
+        p.lineTo(17.5, 15.5);
+        p.lineTo(14.5, 15.5);
+    } else if (base == QLatin1String("pan-hand")) {
+        // An open hand: four fingers, the thumb at the side and the palm below.
+        p.moveTo(8, 13.5);
+        p.lineTo(8, 6);
+        p.quadTo(8, 4.8, 9.2, 4.8);
+        p.quadTo(10.4, 4.8, 10.4, 6);
+        p.lineTo(10.4, 11);
+        p.lineTo(10.4, 4.5);
+        p.quadTo(10.4, 3.3, 11.6, 3.3);
+        p.quadTo(12.8, 3.3, 12.8, 4.5);
+        p.lineTo(12.8, 11);
+        p.lineTo(12.8, 5.5);
+        p.quadTo(12.8, 4.3, 14, 4.3);
+        p.quadTo(15.2, 4.3, 15.2, 5.5);
+        p.lineTo(15.2, 11.5);
+        p.lineTo(15.2, 8);
+        p.quadTo(15.2, 6.8, 16.4, 6.8);
+        p.quadTo(17.6, 6.8, 17.6, 8);
+        p.lineTo(17.6, 14.5);
+        p.quadTo(17.6, 20.5, 12, 20.5);
+        p.quadTo(8.5, 20.5, 6.8, 17.5);
+        p.lineTo(4.6, 13.6);
+        p.quadTo(4.1, 12.6, 5, 12.1);
+        p.quadTo(6, 11.6, 6.8, 12.6);
+        p.lineTo(8, 14.2);
     }
     return p;
 }
@@ -231,7 +482,8 @@ QPainterPath iconDetail(const QString &base)
 // Icons that point along the reading direction and turn round in right-to-left text.
 bool mirrored(const QString &base)
 {
-    return base == QLatin1String("back");
+    return base == QLatin1String("back") || base == QLatin1String("forward") ||
+           base == QLatin1String("undo") || base == QLatin1String("chevron-right");
 }
 
 } // namespace

@@ -35,16 +35,21 @@
 // keyboard shows one. A page stands in a BackRegion with its onBack (and onForward); views
 // inside leave Escape and the browser keys unhandled (event->ignore()) so the regions get them.
 //
-// Work. File reads and decoding run off the UI thread (QtConcurrent::run, then .then(this, ...)
-// with a serial check, as AttachmentThumbnail does). Menus and short forms are awaited with
-// presentPopup() (a dialog from 740 px, a bottom sheet below) and the view's QPointer is
-// checked after the await (ModelStatus).
+// Work. File reads and decoding run off the UI thread through runInBackground(this, work,
+// done) (background_task.h): `work` runs on the pool with copies of what it needs, never the
+// view, and catches its own failures; `done` runs on the UI thread and only while the view
+// lives, and a serial drops results a newer task superseded (AttachmentThumbnail). Never chain
+// QFuture::then(this, ...) onto such work: its continuation runs on the worker thread and
+// reaches for the view there while the UI thread may be destroying it. Menus and short forms
+// are awaited with presentPopup() (a dialog from 740 px, a bottom sheet below) and the view's
+// QPointer is checked after the await (ModelStatus).
 //
 // Motion. A view owns its QVariantAnimation (parented to it) and paints from its value; the
 // duration comes from the props' `animate` (off with reduced motion: the change jumps).
 
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/background_task.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/icon_button.h"

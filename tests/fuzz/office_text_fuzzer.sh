@@ -10,7 +10,8 @@ mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
   -I"$root" \
   "$root/tests/fuzz/office_text_fuzzer.cpp" "$root/tests/support/zip_fixture.cpp" \
-  "$root"/app/documents/*.cpp \
+  "$root"/app/documents/office_text.cpp "$root"/app/documents/xml_document.cpp \
+  "$root"/app/documents/zip_archive.cpp \
   $(pkg-config --cflags --libs Qt6Core libzip) \
   -o "$out/office_text_fuzzer"
 CORVEL_FUZZ_SEEDS="$out/corpus" "$out/office_text_fuzzer" -runs=0 >/dev/null 2>&1 || true

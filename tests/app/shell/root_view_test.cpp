@@ -175,6 +175,10 @@ TEST_F(RootViewTest, EscapeAndTheMouseBackButtonGoBackInTheShell)
     auto app = makeApp();
     ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
     ShellController *shell = app->shell()->controller();
+    // Past the first-run setup, which only shows until the profile is configured.
+    Workspace::Changes configured;
+    configured.profileConfigured = true;
+    QCoro::waitFor(shell->save(shell->workspace().copyWith(configured)));
     shell->select(Destination::settings);
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);

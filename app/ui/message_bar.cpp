@@ -1,4 +1,4 @@
-#include "app/shell/message_bar.h"
+#include "app/ui/message_bar.h"
 
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
@@ -33,6 +33,15 @@ void MessageBar::showMessage(const QString &source)
     show();
     update();
     m_hide.start(kShownMs);
+}
+
+MessageBar *MessageBar::nearest(QWidget *from)
+{
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *bar = w->findChild<MessageBar *>(QString(), Qt::FindDirectChildrenOnly))
+            return bar;
+    }
+    return new MessageBar(from->window());
 }
 
 void MessageBar::place()
