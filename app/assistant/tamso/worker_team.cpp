@@ -161,11 +161,11 @@ void WorkerTeam::itemDone(std::uint32_t tag, int share)
     }
 }
 
-bool WorkerTeam::finish(std::uint32_t tag, int item, int share, int worker, std::uint64_t held,
-                        Holding &holder)
+bool WorkerTeam::finish(const Work &work, std::uint32_t tag, int item, int share, int worker,
+                        std::uint64_t held, Holding &holder)
 {
     const auto stage = int(tag & stageMask);
-    (*m_work)(Step::compute, stage, item, item + 1, worker);
+    work(Step::compute, stage, item, item + 1, worker);
     // Only the first to finish publishes. Until then the item is unfinished, so the stage
     // has not ended and the inputs copied for it were still the stage's own.
     std::uint64_t now = holder.what.load(std::memory_order_acquire);
@@ -176,7 +176,7 @@ bool WorkerTeam::finish(std::uint32_t tag, int item, int share, int worker, std:
                                               std::memory_order_acquire))
             break;
     }
-    (*m_work)(Step::publish, stage, item, item + 1, worker);
+    work(Step::publish, stage, item, item + 1, worker);
     itemDone(tag, share);
     return true;
 }
@@ -191,15 +191,19 @@ bool WorkerTeam::help(std::uint32_t tag, int worker)
         if (std::uint32_t(what >> 32) != tag || (what & 0xFF) != open ||
             now - holder.since.load(std::memory_order_relaxed) < m_helpAfter)
             continue;
+        // Read before the item is taken: once it is, its run cannot have ended, so this is
+        // still that run's work (read after, it might already be the next run's).
+        const Work &work = *m_work.load(std::memory_order_acquire);
         if (!holder.what.compare_exchange_strong(what, what | helped, std::memory_order_acq_rel,
                                                  std::memory_order_acquire))
             continue;
         Holding &mine = m_holding[std::size_t(worker)];
         if (mine.prepared != tag) {
-            (*m_work)(Step::prepare, int(tag & stageMask), 0, 0, worker);
+            work(Step::prepare, int(tag & stageMask), 0, 0, worker);
             mine.prepared = tag;
         }
-        finish(tag, int((what >> 16) & 0xFFFF), int((what >> 8) & 0xFF), worker, what, holder);
+        finish(work, tag, int((what >> 16) & 0xFFFF), int((what >> 8) & 0xFF), worker, what,
+               holder);
         return true;
     }
     return false;
@@ -222,11 +226,13 @@ void WorkerTeam::take(std::uint32_t tag, int worker)
             const auto next = int(claim & 0xFFFF), end = int((claim >> 16) & 0xFFFF);
             if (std::uint32_t(claim >> 32) != tag || next >= end)
                 break;
+            // Read before the claim, for the reason help() gives.
+            const Work &work = *m_work.load(std::memory_order_acquire);
             if (!share.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
                                                    std::memory_order_acquire))
                 continue;
             if (!repeatable) {
-                (*m_work)(Step::run, stage, next, next + 1, worker);
+                work(Step::run, stage, next, next + 1, worker);
                 itemDone(tag, index);
             } else {
                 const std::uint64_t held = std::uint64_t(tag) << 32 | std::uint64_t(next) << 16 |
@@ -234,10 +240,10 @@ void WorkerTeam::take(std::uint32_t tag, int worker)
                 mine.since.store(nanosecondsNow(), std::memory_order_relaxed);
                 mine.what.store(held, std::memory_order_release);
                 if (mine.prepared != tag) {
-                    (*m_work)(Step::prepare, stage, 0, 0, worker);
+                    work(Step::prepare, stage, 0, 0, worker);
                     mine.prepared = tag;
                 }
-                finish(tag, next, index, worker, held, mine);
+                finish(work, tag, next, index, worker, held, mine);
             }
             claim = share.claim.load(std::memory_order_acquire);
         }
@@ -325,7 +331,7 @@ void WorkerTeam::runStages(std::span<const int> items, const Work &work, bool re
         m_finished[s].value.store(empty, std::memory_order_relaxed);
     }
     m_stages = stages;
-    m_work = &work;
+    m_work.store(&work, std::memory_order_relaxed);
     m_repeatable.store(repeatable, std::memory_order_relaxed);
     publish(base);
     const std::uint32_t done = base | idle;

@@ -115,8 +115,8 @@ private:
     void take(std::uint32_t tag, int worker);
     // Computes and, unless someone else was first, publishes and counts an item held as
     // held (a Holding word) by this worker or, when helping, by another.
-    bool finish(std::uint32_t tag, int item, int share, int worker, std::uint64_t held,
-                Holding &holder);
+    bool finish(const Work &work, std::uint32_t tag, int item, int share, int worker,
+                std::uint64_t held, Holding &holder);
     void itemDone(std::uint32_t tag, int share);
     // Computes again an item of the stage tagged tag that another thread has held too long;
     // false when there was none.
@@ -139,7 +139,7 @@ private:
     std::uint32_t m_run = 0;
     // Of the current run; read by a thread only while it holds an unfinished item of it.
     int m_stages = 0;
-    const Work *m_work = nullptr;
+    std::atomic<const Work *> m_work{nullptr};
     std::atomic<bool> m_repeatable{false};
     std::atomic<bool> m_quit{false};
 
