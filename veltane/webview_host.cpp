@@ -207,17 +207,31 @@ void WebViewHost::setParams(WebViewCreationParams params)
     scheduleVisibilityCheck();
 }
 
+void WebViewHost::setContentZoom(double zoom)
+{
+    const double next = zoom > 0 ? zoom : 1.0;
+    if (next == m_contentZoom)
+        return;
+    m_contentZoom = next;
+    // A hidden view has no settled size yet; showing it sends one.
+    if (isVisible())
+        syncSize();
+}
+
 void WebViewHost::syncSize()
 {
     const int width = this->width();
     const int height = this->height();
     if (width <= 0 || height <= 0)
         return;
-    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-    const int physicalWidth = physicalExtent(width, scale);
-    const int physicalHeight = physicalExtent(height, scale);
+    const double ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    // The texture keeps the view's physical size, so it is shown without stretching; the zoom
+    // only changes how many physical pixels the page gives each CSS pixel.
+    const int physicalWidth = physicalExtent(width, ratio);
+    const int physicalHeight = physicalExtent(height, ratio);
     if (physicalWidth <= 0 || physicalHeight <= 0)
         return;
+    const double scale = ratio * m_contentZoom;
     if (physicalWidth == m_lastWidth && physicalHeight == m_lastHeight && scale == m_lastScale)
         return;
     m_lastWidth = physicalWidth;

@@ -5,6 +5,10 @@
 // UI: its size in physical pixels, whether it can be seen, whether it has the keyboard focus,
 // and the keys and pointer events that reach it. Size, visibility and focus are sent only
 // when they change.
+//
+// The interface zoom reaches the page as page zoom: the size sent stays the view's own
+// physical size, so the page is drawn pixel for pixel, and the scale sent with it is the
+// screen's pixel ratio times the content zoom, which makes every CSS pixel that much larger.
 
 #include "veltane/types.h"
 
@@ -61,6 +65,11 @@ public:
     const WebViewCreationParams &params() const { return m_params; }
     std::optional<std::int64_t> textureId() const { return m_textureId; }
 
+    // How much larger the page is drawn than at its natural size (1 = natural); values of 0
+    // or less count as 1. A change sends the size again.
+    void setContentZoom(double zoom);
+    double contentZoom() const { return m_contentZoom; }
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +108,7 @@ private:
     int m_lastWidth = -1;
     int m_lastHeight = -1;
     double m_lastScale = -1;
+    double m_contentZoom = 1.0;
     std::optional<bool> m_visible;
     bool m_visibilityCheckScheduled = false;
     bool m_focusSent = false;

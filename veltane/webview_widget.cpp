@@ -32,6 +32,13 @@ void WebViewWidget::setController(WebViewController *controller)
     rebuild();
 }
 
+void WebViewWidget::setContentZoom(double zoom)
+{
+    m_contentZoom = zoom > 0 ? zoom : 1.0;
+    if (m_host != nullptr)
+        m_host->setContentZoom(m_contentZoom);
+}
+
 void WebViewWidget::attach(WebViewController *controller)
 {
     m_controller = controller;
@@ -68,6 +75,7 @@ void WebViewWidget::rebuild()
     }
     m_host = new WebViewHost(platformBridgeInstance(), engine::Engine::instance().textures(),
                              std::move(params), this);
+    m_host->setContentZoom(m_contentZoom);
     layout()->addWidget(m_host);
     setFocusProxy(m_host);
 }

@@ -30,6 +30,11 @@ public:
     // Null while the controller is disposed.
     WebViewHost *host() const { return m_host; }
 
+    // The page zoom of the hosted view (1 = the page's natural size); kept for a host made
+    // later for another controller.
+    void setContentZoom(double zoom);
+    double contentZoom() const { return m_contentZoom; }
+
 private:
     void attach(WebViewController *controller);
     void detach();
@@ -38,6 +43,7 @@ private:
     QPointer<WebViewController> m_controller;
     WebViewCreationParams m_params;
     WebViewHost *m_host = nullptr;
+    double m_contentZoom = 1.0;
 };
 
 } // namespace corvel::veltane

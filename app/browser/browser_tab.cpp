@@ -263,6 +263,9 @@ void BrowserTab::applyMetrics()
     m_markerBar->layout()->setSpacing(UiScale::px(4));
     if (m_corners)
         m_corners->setRadius(m_compact ? 0 : kWebCornerRadius);
+    // The page is zoomed with the interface around it.
+    if (m_webView)
+        m_webView->setContentZoom(UiScale::factor());
     retranslate();
     refresh();
 }
@@ -365,6 +368,7 @@ void BrowserTab::showController()
     m_corners = nullptr;
     if (veltane::WebViewController *controller = m_state->controller()) {
         m_webView = new veltane::WebViewWidget(controller, m_webFrame);
+        m_webView->setContentZoom(UiScale::factor());
         m_webFrame->layout()->addWidget(m_webView);
         m_corners = new CornerMask(m_webView);
         m_corners->setRadius(m_compact ? 0 : kWebCornerRadius);

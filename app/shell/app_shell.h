@@ -25,6 +25,7 @@ namespace corvel {
 class BackRegion;
 class BrandBackground;
 class ChatPipeline;
+class FileActions;
 class LText;
 class MessageBar;
 class ModelManager;
@@ -57,6 +58,8 @@ public:
     // The road of a chat message and the local model, both driven from the controller.
     ChatPipeline *pipeline() const { return m_pipeline.get(); }
     ModelManager *models() const { return m_models.get(); }
+    // The library's file actions and the data, profile and preference actions.
+    FileActions *files() const { return m_files.get(); }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
@@ -86,7 +89,9 @@ private:
     QStackedLayout *m_screens = nullptr;
     QPointer<SetupFlow> m_setup;
     QPointer<SetupPage> m_setupPage;
-    // Declared last, so they go before the controller they hold.
+    // Declared last, so they go before the controller they hold; the pipeline imports
+    // attachments through the file actions, so it goes first.
+    std::unique_ptr<FileActions> m_files;
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
 };

@@ -332,6 +332,33 @@ QPainterPath strokeIcon(const QString &base)
         p.moveTo(14.5, 18.5);
         p.lineTo(17, 16);
         p.lineTo(19.5, 18.5);
+    } else if (base == QLatin1String("upload")) {
+        p.moveTo(12, 15.5);
+        p.lineTo(12, 4.5);
+        p.moveTo(7.5, 9);
+        p.lineTo(12, 4.5);
+        p.lineTo(16.5, 9);
+        p.moveTo(4.5, 15);
+        p.lineTo(4.5, 18);
+        p.quadTo(4.5, 20, 6.5, 20);
+        p.lineTo(17.5, 20);
+        p.quadTo(19.5, 20, 19.5, 18);
+        p.lineTo(19.5, 15);
+    } else if (base == QLatin1String("save")) {
+        p.moveTo(4.5, 6.5);
+        p.quadTo(4.5, 4.5, 6.5, 4.5);
+        p.lineTo(16, 4.5);
+        p.lineTo(19.5, 8);
+        p.lineTo(19.5, 17.5);
+        p.quadTo(19.5, 19.5, 17.5, 19.5);
+        p.lineTo(6.5, 19.5);
+        p.quadTo(4.5, 19.5, 4.5, 17.5);
+        p.closeSubpath();
+        p.moveTo(8, 4.5);
+        p.lineTo(8, 8.5);
+        p.lineTo(14.5, 8.5);
+        p.lineTo(14.5, 4.5);
+        p.addEllipse(QPointF(12, 14), 2.4, 2.4);
     } else if (base == QLatin1String("minus")) {
         p.moveTo(5, 12);
         p.lineTo(19, 12);

@@ -18,7 +18,8 @@ namespace corvel {
 // the image editor's tools "pen-line", "circle", "square", "triangle", "arrow-up-right",
 // "crop", and "restart", "undo", "aspect-ratio", "pan-hand"; for the settings-like pages
 // "chevron-right", "pencil", "camera", "palette", "globe", "language", "travel-explore", "search",
-// "shield", "compass", "storage", "sidebar", "devices", "download", "folder-open". An unknown name
+// "shield", "compass", "storage", "sidebar", "devices", "download", "folder-open"; for the
+// library and the document page "upload" and "save". An unknown name
 // draws nothing. Icons that point along the reading direction ("back", "forward", "undo",
 // "chevron-right") are mirrored for right-to-left.
 void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,

@@ -82,9 +82,12 @@ std::string describe(const FakeNativeWebView::Call &call)
         return std::string("visible ") + flag("visible");
     if (call.method == "setFocus")
         return std::string("focused ") + flag("focused");
-    if (call.method == "setSize")
+    if (call.method == "setSize") {
+        const EncodableValue *scale = call.argument("scaleFactor");
+        const auto *real = scale ? scale->getIf<double>() : nullptr;
         return "size " + number("width") + "x" + number("height") + " scale " +
-               number("scaleFactor");
+               (real ? QString::number(*real).toStdString() : std::string("?"));
+    }
     return call.method;
 }
 
@@ -178,6 +181,45 @@ TEST_F(HostViewTest, CreatesOnceAndSendsItsSizeInPhysicalPixelsOnlyOnChange)
     EXPECT_TRUE(sent("create").empty());
     EXPECT_TRUE(controller.isReady());
     EXPECT_TRUE(host()->textureId().has_value());
+}
+
+TEST_F(HostViewTest, TheContentZoomScalesThePageButNotItsPhysicalSize)
+{
+    window.resize(301, 200);
+    drainEvents();
+    native.clear();
+    struct Step
+    {
+        double zoom;
+        Strings sent; // setSize messages the step adds
+    };
+    const Step steps[] = {
+        {1.25, {"size 602x400 scale 2.5"}},
+        {1.25, {}}, // unchanged: nothing new
+        {0.75, {"size 602x400 scale 1.5"}},
+        {0, {"size 602x400 scale 2"}}, // no zoom at all counts as none
+        {-3, {}},
+        {1.6, {"size 602x400 scale 3.2"}},
+    };
+    Strings expected;
+    for (const Step &step : steps) {
+        view->setContentZoom(step.zoom);
+        drainEvents();
+        expected.insert(expected.end(), step.sent.begin(), step.sent.end());
+        EXPECT_EQ(sent("setSize"), expected) << "zoom " << step.zoom;
+    }
+
+    // A resize at the same zoom keeps both; a hidden view sends its zoom once it is shown.
+    window.resize(150, 100);
+    drainEvents();
+    view->hide();
+    view->setContentZoom(1.1);
+    drainEvents();
+    EXPECT_EQ(sent("setSize").back(), "size 300x200 scale 3.2");
+    view->show();
+    drainEvents();
+    EXPECT_EQ(sent("setSize").back(), "size 300x200 scale 2.2");
+    EXPECT_DOUBLE_EQ(host()->contentZoom(), 1.1);
 }
 
 TEST_F(HostViewTest, KeysFollowTheTable)

@@ -5,6 +5,7 @@
 #include "app/ui/icon_button.h"
 #include "app/ui/ui_scale.h"
 #include "tests/support/fake_native_webview.h"
+#include "veltane/webview_host.h"
 #include "veltane/webview_widget.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace corvel;
 using corvel::engine::EncodableMap;
@@ -283,4 +286,42 @@ TEST_F(BrowserTabTest, ProviderMenusChooseAndRepeatTheSearch)
     const auto loads = native.callsOf("loadRequest");
     EXPECT_EQ(QString::fromStdString(*loads.back().argument("url")->getIf<std::string>()),
               searchResults(SearchProvider::google, u"two words").toString());
+}
+
+TEST_F(BrowserTabTest, ThePageFollowsTheInterfaceZoom)
+{
+    struct ZoomBack
+    {
+        ~ZoomBack() { UiScale::setZoom(100); }
+    } zoomBack;
+    // The scale and the physical width of the last size sent for the tab's page.
+    const auto lastSize = [&]() -> std::pair<double, std::int64_t> {
+        const auto sizes = native.callsOf("setSize");
+        if (sizes.empty())
+            return {-1, -1};
+        const auto &last = sizes.back();
+        return {*last.argument("scaleFactor")->getIf<double>(),
+                last.argument("width")->integerValue()};
+    };
+    const auto physicalWidth = [&] {
+        veltane::WebViewHost *host = tab->webView()->host();
+        return std::int64_t(std::lround(host->width() * host->devicePixelRatioF()));
+    };
+
+    // A page opened while the interface is zoomed starts zoomed.
+    UiScale::setZoom(150);
+    build(false);
+    loadPage("https://example.org/");
+    ASSERT_TRUE(waitFor([&] { return lastSize().first > 0; }));
+    const double ratio = tab->webView()->host()->devicePixelRatioF();
+    EXPECT_DOUBLE_EQ(lastSize().first, 1.5 * ratio);
+
+    for (const int percent : {125, 75, 160, 100}) {
+        native.clear();
+        UiScale::setZoom(percent);
+        drainEvents();
+        EXPECT_DOUBLE_EQ(lastSize().first, percent / 100.0 * ratio) << percent;
+        // The picture keeps the view's own pixels: only the page inside it is zoomed.
+        EXPECT_EQ(lastSize().second, physicalWidth()) << percent;
+    }
 }

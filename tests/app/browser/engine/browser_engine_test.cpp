@@ -4,6 +4,7 @@
 #include "app/browser/browser_pane.h"
 
 #include "app/browser/browser_tab.h"
+#include "app/ui/ui_scale.h"
 #include "platform/browser/qt_web_engine.h"
 #include "platform/engine/engine.h"
 #include "plugin/veltane_plugin.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 using namespace corvel;
@@ -39,6 +41,11 @@ QByteArray pageFor(const QByteArray &path)
     if (path == "/link")
         return "<title>link</title><body style=\"margin:0\"><a href=\"/color/0000ff\" "
                "style=\"display:block;width:100vw;height:100vh;background:#00ff00\">go</a></body>";
+    if (path == "/measure") // green while its width and pixel ratio are the ones expected
+        return "<title>measure</title><body style=\"margin:0;background:#0000ff\"><script>"
+               "window.expected=null;setInterval(function(){var e=window.expected;"
+               "var ok=!!e&&Math.abs(innerWidth-e[0])<=1.5&&Math.abs(devicePixelRatio-e[1])<0.02;"
+               "document.body.style.background=ok?'#00ff00':'#0000ff';},30);</script></body>";
     if (path == "/moving")
         return "<title>moving</title><body style=\"margin:0\"><script>var n=0;"
                "setInterval(function(){n++;document.body.style.background="
@@ -303,4 +310,50 @@ TEST_F(BrowserEngineTest, TheMarkerDrawsAStrokeAndClearingRemovesIt)
     QTest::mouseClick(tab->clearMarksButton(), Qt::LeftButton);
     EXPECT_TRUE(corvel::testing::waitUntil([&] { return inkOnPath() == 0; }, kWait))
         << "clearing removes the stroke";
+}
+
+TEST_F(BrowserEngineTest, ThePageIsZoomedWithTheInterfaceAndStaysSharp)
+{
+    struct ZoomBack
+    {
+        ~ZoomBack() { UiScale::setZoom(100); }
+    } zoomBack;
+    const QColor matching(0, 255, 0);
+    const QColor other(0, 0, 255);
+    pane->state()->openAddress(page("/measure"));
+    ASSERT_TRUE(shows(1, other));
+    BrowserTab *tab = pane->page(1);
+    ASSERT_TRUE(corvel::testing::waitUntil([&] { return tab->state()->isLoaded(); }, kWait));
+    veltane::WebViewController *controller = tab->state()->controller();
+
+    for (const int percent : {125, 75, 160, 100}) {
+        // First a state that no zoom matches, so that a green frame is a new one.
+        controller->runJavaScript(QStringLiteral("window.expected=null;"));
+        ASSERT_TRUE(shows(1, other)) << percent;
+        UiScale::setZoom(percent);
+        const double zoom = percent / 100.0;
+        // The page learns what to expect from the view's size, which settles once the zoomed
+        // interface is laid out.
+        QSize physical;
+        const auto zoomedAndSharp = [&] {
+            veltane::WebViewHost *host = hostOf(1);
+            const double ratio = host->devicePixelRatioF();
+            const QSize now(int(std::lround(host->width() * ratio)),
+                            int(std::lround(host->height() * ratio)));
+            if (now != physical) {
+                physical = now;
+                controller->runJavaScript(QStringLiteral("window.expected=[%1,%2];")
+                                              .arg(now.width() / (ratio * zoom))
+                                              .arg(ratio * zoom));
+            }
+            const QImage frame = frameOf(1);
+            // The picture has the view's own pixels, so it is shown neither stretched nor cut.
+            return !frame.isNull() && frame.size() == physical &&
+                   near(frame.pixelColor(frame.width() / 2, frame.height() / 2), matching);
+        };
+        EXPECT_TRUE(corvel::testing::waitUntil(zoomedAndSharp, kWait))
+            << "CSS pixels follow the zoom at " << percent << "; the frame is "
+            << frameOf(1).width() << "x" << frameOf(1).height() << " for " << physical.width()
+            << "x" << physical.height();
+    }
 }
