@@ -1,10 +1,12 @@
 #include "app/shell/app_shell.h"
 
+#include "app/pages/profile_avatar.h"
 #include "app/pages/setup_page.h"
 #include "app/shell/avatar_picker.h"
 #include "app/shell/chat_actions.h"
 #include "app/shell/chat_pipeline.h"
 #include "app/shell/chat_props.h"
+#include "app/shell/file_actions.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/navigation_rail.h"
 #include "app/shell/project_dialog.h"
@@ -12,6 +14,7 @@
 #include "app/shell/shell_dialogs.h"
 #include "app/ui/back_region.h"
 #include "app/ui/brand_views.h"
+#include "app/ui/image_cache.h"
 #include "app/ui/ltext.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/ui_scale.h"
@@ -45,8 +48,27 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     m_controller = new ShellController(std::move(store), std::move(workspace), std::move(languages),
                                        std::move(onChanged), std::move(ui), this);
 
+    FileActions::Options files;
+    files.dialogs = m_services.fileDialogs;
+    files.launcher = m_services.launcher;
+    files.dialogParent = this;
+    if (m_services.fileDialogs) {
+        files.pickAvatar = [this, dialogs = m_services.fileDialogs] {
+            return pickAvatar(*dialogs, this);
+        };
+    }
+    files.clearDecodedImages = [] {
+        ImageCache::clear();
+        clearAvatarCache();
+    };
+    m_files = std::make_unique<FileActions>(*m_controller, std::move(files));
+
     ChatPipeline::Options chat;
     chat.research = m_services.research;
+    // The composer's attachment sheet imports into the library and attaches what it imported.
+    chat.importAttachment = [actions = m_files.get()](bool imagesOnly) {
+        return actions->import(imagesOnly, true);
+    };
     m_pipeline = std::make_unique<ChatPipeline>(*m_controller, std::move(chat));
 
     ModelManager::Options model;
@@ -251,6 +273,7 @@ ChatSideBindings AppShell::bindings()
     bind.actions = m_chatActions.get();
     bind.pipeline = m_pipeline.get();
     bind.models = m_models.get();
+    bind.preview = [files = m_files.get()](const LibraryFile &file) { files->preview(file); };
     bind.message = [bar = QPointer<MessageBar>(m_messageBar)](const QString &m) {
         if (bar)
             bar->showMessage(m);

@@ -27,6 +27,7 @@ class BrandBackground;
 class ChatActions;
 class ChatPage;
 class ChatPipeline;
+class FileActions;
 struct ChatSideBindings;
 class LText;
 class MessageBar;
@@ -60,6 +61,8 @@ public:
     // The road of a chat message and the local model, both driven from the controller.
     ChatPipeline *pipeline() const { return m_pipeline.get(); }
     ModelManager *models() const { return m_models.get(); }
+    // The library's file actions and the data, profile and preference actions.
+    FileActions *files() const { return m_files.get(); }
     ChatActions *chatActions() const { return m_chatActions.get(); }
     // The page of the section shown (home, the chat list, a chat), or the heading of another.
     QWidget *currentPage() const { return m_current; }
@@ -105,7 +108,9 @@ private:
     QStackedLayout *m_screens = nullptr;
     QPointer<SetupFlow> m_setup;
     QPointer<SetupPage> m_setupPage;
-    // Declared last, so they go before the controller they hold.
+    // Declared last, so they go before the controller they hold; the pipeline imports
+    // attachments through the file actions, so it goes first.
+    std::unique_ptr<FileActions> m_files;
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
     std::unique_ptr<ChatActions> m_chatActions;

@@ -2,6 +2,7 @@
 
 #include "app/assistant/tamso/tamso_weights.h"
 #include "app/core/posix_file.h"
+#include "app/shell/in_worker.h"
 #include "app/shell/shell_controller.h"
 #include "base/errors.h"
 
@@ -43,27 +44,6 @@ const QString kOpenFailed = QStringLiteral("Не удалось открыть �
 const QString kInstalled = QStringLiteral("Модель Ondrel импортирована и выбрана для чата.");
 
 constexpr qint64 kChunk = 256 * 1024;
-
-// Runs job on the shared pool and hands back its value or the very exception it threw.
-template <typename Job> auto inWorker(Job job) -> QFuture<std::invoke_result_t<Job &>>
-{
-    using T = std::invoke_result_t<Job &>;
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, job = std::move(job)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                job();
-            else
-                promise->addResult(job());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
 
 QString join(const QString &folder, const QString &name)
 {

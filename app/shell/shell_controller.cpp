@@ -48,6 +48,57 @@ ShellController::ShellController(WorkspaceStore store, Workspace workspace,
 
 ShellController::~ShellController() = default;
 
+void ShellController::setStore(WorkspaceStore store)
+{
+    m_store = std::move(store);
+    emit changed();
+}
+
+void ShellController::replaceDraftFile(const QString &from, const QString &to)
+{
+    for (ComposerDraft &draft : m_drafts) {
+        for (QString &id : draft.files) {
+            if (id == from)
+                id = to;
+        }
+    }
+}
+
+void ShellController::clearDrafts()
+{
+    m_drafts.clear();
+    m_titleDrafts.clear();
+}
+
+void ShellController::resetBrowser()
+{
+    m_pendingProvider.reset();
+    m_browserData = BrowserData::empty();
+    emit browserReset();
+    emit changed();
+}
+
+void ShellController::forgetChatAndFolder()
+{
+    m_chatId.reset();
+    m_folderId.reset();
+    emit changed();
+}
+
+void ShellController::showEmptyHome()
+{
+    m_destination = Destination::home;
+    m_chatId.reset();
+    m_projectId.reset();
+    m_folderId.reset();
+    m_newChat = false;
+    m_browserVisible = false;
+    m_input.clear();
+    m_attachments = {};
+    emit composerReplaced();
+    emit changed();
+}
+
 void ShellController::setAttachments(const QStringList &ids)
 {
     m_attachments = ids;

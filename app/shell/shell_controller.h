@@ -59,6 +59,8 @@ public:
 
     const Workspace &workspace() const { return m_workspace; }
     const WorkspaceStore &store() const { return m_store; }
+    // The store that a relocation gave; every later save goes to its data root.
+    void setStore(WorkspaceStore store);
     const QList<LanguagePack> &languages() const { return m_languages; }
 
     // The composer. The view reports every edit; navigation replaces the contents.
@@ -83,6 +85,12 @@ public:
 
     // Titles given to chats that do not exist yet, by draft key.
     const QHash<QString, QString> &titleDrafts() const { return m_titleDrafts; }
+    // Unsent composer contents of the places left, by draft key.
+    const QHash<QString, ComposerDraft> &drafts() const { return m_drafts; }
+    // In every kept draft, the library file `from` becomes `to` (a file stored anew).
+    void replaceDraftFile(const QString &from, const QString &to);
+    // Forgets every kept draft and every title given to a chat not begun yet.
+    void clearDrafts();
 
     // The live browser data and a search provider chosen but not saved yet; both go into
     // the next save.
@@ -90,6 +98,9 @@ public:
     void setBrowserData(const BrowserData &data) { m_browserData = data; }
     const std::optional<SearchProvider> &pendingProvider() const { return m_pendingProvider; }
     void setPendingProvider(SearchProvider provider) { m_pendingProvider = provider; }
+    // Empty browser data and no pending provider; the browser's tab sets and its save retry
+    // follow through browserReset.
+    void resetBrowser();
 
     // Navigation. Each is refused while an action runs, except going up a folder.
     void select(Destination destination);
@@ -139,6 +150,12 @@ public:
     // Back to idle; queued work may take its turn.
     void endAnswer();
 
+    // After the chat history was cleared: no chat open and no folder shown.
+    void forgetChatAndFolder();
+    // After the local data was deleted: home, with nothing open or being written, the
+    // browser pane hidden and the composer empty.
+    void showEmptyHome();
+
     // After a question has been stored: its chat is open, the composer empty and the draft
     // of the place it was written in gone. A question sent from home opens in the chats.
     void showSentChat(const QString &chatId);
@@ -172,6 +189,9 @@ signals:
     void partialAnswerChanged(const QString &text);
     // An answer ended or was stopped; queued work may take its turn.
     void answerEnded();
+    // The browser data was emptied: the browser's tab sets start afresh and a pending save of
+    // browser data is dropped.
+    void browserReset();
 
 private:
     WorkspaceStore m_store;

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroProcess>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -9,33 +10,64 @@
 
 namespace corvel::desktop {
 
-XdgLauncher::XdgLauncher(QString program, int timeoutMs)
-    : m_program(std::move(program)), m_timeoutMs(timeoutMs)
+XdgLauncher::XdgLauncher(QString program, int settleMs)
+    : m_program(std::move(program)), m_settleMs(settleMs)
 {}
+
+QString XdgLauncher::resolvedProgram() const
+{
+    return QFileInfo(m_program).isAbsolute() ? m_program
+                                             : QStandardPaths::findExecutable(m_program);
+}
 
 QCoro::Task<bool> XdgLauncher::openLocalFile(QString path)
 {
-    const QString program =
-        QFileInfo(m_program).isAbsolute() ? m_program : QStandardPaths::findExecutable(m_program);
+    const QString program = resolvedProgram();
     if (program.isEmpty() || !QFileInfo(path).isFile())
         co_return false;
-    QProcess process;
-    process.setProgram(program);
+    // Owned by nobody: an opener that outlives this call deletes itself when it ends, and is
+    // never killed for taking long.
+    QPointer<QProcess> process = new QProcess;
+    process->setProgram(program);
     // The path is one argument, never parsed by a shell; "--" is not needed because the
     // path is absolute and so never looks like an option.
+    process->setArguments({QFileInfo(path).absoluteFilePath()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    const bool started =
+        co_await qCoro(process.data()).waitForStarted(std::chrono::milliseconds(m_settleMs));
+    if (!process)
+        co_return false;
+    if (!started) {
+        process->deleteLater();
+        co_return false;
+    }
+    const bool finished =
+        co_await qCoro(process.data()).waitForFinished(std::chrono::milliseconds(m_settleMs));
+    if (!process)
+        co_return false;
+    if (!finished) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        co_return true;
+    }
+    process->deleteLater();
+    co_return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+bool XdgLauncher::showFolder(QString path)
+{
+    const QString program = resolvedProgram();
+    if (program.isEmpty() || !QFileInfo(path).isDir())
+        return false;
+    QProcess process;
+    process.setProgram(program);
     process.setArguments({QFileInfo(path).absoluteFilePath()});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!co_await qCoro(process).waitForStarted(std::chrono::milliseconds(m_timeoutMs)))
-        co_return false;
-    if (!co_await qCoro(process).waitForFinished(std::chrono::milliseconds(m_timeoutMs))) {
-        process.kill();
-        process.waitForFinished(1000);
-        co_return false;
-    }
-    co_return process.exitStatus() == QProcess::NormalExit &&process.exitCode() == 0;
+    return process.startDetached();
 }
 
 } // namespace corvel::desktop

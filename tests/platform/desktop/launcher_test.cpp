@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,65 @@ TEST(XdgLauncher, AMissingFileOrOpenerOpensNothing)
     const QString file = dir.path() + QStringLiteral("/a.txt");
     QFile(file).open(QIODevice::WriteOnly);
     EXPECT_FALSE(QCoro::waitFor(nowhere.openLocalFile(file)));
+}
+
+// An opener that runs the application itself and returns only when it is closed (xdg-open
+// outside a desktop environment): it waits until the test closes it.
+QString foregroundOpener(const QTemporaryDir &dir)
+{
+    const QString path = dir.path() + QStringLiteral("/foreground-opener");
+    QFile script(path);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1/opened\"\n"
+                                "while [ ! -e \"%1/close\" ]; do sleep 0.05; done\n"
+                                "touch \"%1/closed\"\n")
+                     .arg(dir.path())
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST(XdgLauncher, AnApplicationRunningInTheOpenersPlaceHasTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/a.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    XdgLauncher launcher(foregroundOpener(dir), 200);
+    EXPECT_TRUE(QCoro::waitFor(launcher.openLocalFile(file)));
+    // Still running: it was neither killed nor waited for.
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/closed")));
+    QFile(dir.path() + QStringLiteral("/close")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(dir.path() + QStringLiteral("/closed")); }, 30'000));
+}
+
+TEST(XdgLauncher, AFolderIsShownWithoutWaitingForTheFileManager)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/data $HOME 'x'");
+    QDir().mkpath(folder);
+    XdgLauncher launcher(foregroundOpener(dir), 200);
+    EXPECT_TRUE(launcher.showFolder(folder));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(dir.path() + QStringLiteral("/opened")); }, 30'000));
+    QFile record(dir.path() + QStringLiteral("/opened"));
+    // The opener may still be writing; wait for the whole path.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            record.open(QIODevice::ReadOnly);
+            const bool whole = QString::fromUtf8(record.readAll()) == folder;
+            record.close();
+            return whole;
+        },
+        30'000));
+    QFile(dir.path() + QStringLiteral("/close")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(dir.path() + QStringLiteral("/closed")); }, 30'000));
+
+    EXPECT_FALSE(launcher.showFolder(dir.path() + QStringLiteral("/no-such-folder")));
+    XdgLauncher nowhere(dir.path() + QStringLiteral("/no-such-opener"));
+    EXPECT_FALSE(nowhere.showFolder(folder));
 }
 
 TEST(QtFileDialogs, ACancelledDialogChoosesNothing)
