@@ -1,4 +1,4 @@
-#include "app/shell/assets.h"
+#include "app/ui/assets.h"
 #include "app/shell/root_view.h"
 #include "platform/browser/qt_web_engine.h"
 #include "platform/desktop/file_association.h"

@@ -3,22 +3,25 @@
 #include "app/pages/profile_avatar.h"
 #include "app/pages/setup_page.h"
 #include "app/shell/avatar_picker.h"
-#include "app/shell/brand_views.h"
+#include "app/shell/chat_actions.h"
 #include "app/shell/chat_pipeline.h"
+#include "app/shell/chat_props.h"
 #include "app/shell/file_actions.h"
 #include "app/shell/model_manager.h"
 #include "app/shell/navigation_rail.h"
+#include "app/shell/project_dialog.h"
 #include "app/shell/setup_flow.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/ui/back_region.h"
+#include "app/ui/brand_views.h"
 #include "app/ui/image_cache.h"
 #include "app/ui/ltext.h"
 #include "app/ui/message_bar.h"
 #include "app/ui/ui_scale.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QSpacerItem>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -85,24 +88,27 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     };
     m_models = std::make_unique<ModelManager>(*m_controller, m_arguments, std::move(model));
 
+    ChatActions::Options organise;
+    organise.chooseEntry = [this](const QString &title, QStringList entries) {
+        return corvel::chooseEntry(this, title, std::move(entries));
+    };
+    organise.editProject = [this](std::optional<Project> project) {
+        return editProjectDialog(this, std::move(project));
+    };
+    m_chatActions = std::make_unique<ChatActions>(*m_controller, std::move(organise));
+
     m_rail = new NavigationRail(this);
-    m_page = new BrandBackground(this);
+    m_pageHost = new QWidget(this);
+    auto *host = new QVBoxLayout(m_pageHost);
+    host->setContentsMargins(0, 0, 0, 0);
+    host->setSpacing(0);
+    // The sections without a page of their own show their heading on the brand backdrop.
+    m_page = new BrandBackground(m_pageHost);
     auto *pageLayout = m_pageLayout = new QVBoxLayout(m_page);
     m_title = new LText(QString(), m_page);
     pageLayout->addWidget(m_title);
-
-    m_home = new QWidget(m_page);
-    auto *homeLayout = new QVBoxLayout(m_home);
-    homeLayout->addStretch(1);
-    homeLayout->addWidget(new BrandMark(72, m_home), 0, Qt::AlignHCenter);
-    m_markGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    homeLayout->addItem(m_markGap);
-    m_welcome = new LText(QStringLiteral("Добро пожаловать в Corvel"), m_home);
-    m_welcome->setAlignment(Qt::AlignHCenter);
-    homeLayout->addWidget(m_welcome);
-    homeLayout->addStretch(2);
-    pageLayout->addWidget(m_home, 1);
-    pageLayout->addStretch(0);
+    pageLayout->addStretch(1);
+    m_page->hide();
 
     // Escape, the browser-back key and the mouse's back button go back from anywhere in the
     // window; regions of the pages inside take them first.
@@ -113,7 +119,7 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_rail);
-    row->addWidget(m_page, 1);
+    row->addWidget(m_pageHost, 1);
     m_backRegion->setChild(body);
     // The first-run setup, while it is shown, stands in the body's place.
     m_screens = new QStackedLayout(this);
@@ -121,6 +127,21 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     setFocusProxy(m_backRegion);
 
     connect(m_controller, &ShellController::changed, this, &AppShell::refresh);
+    connect(m_models.get(), &ModelManager::activityChanged, this, &AppShell::refresh);
+    // The answer being produced grows in its own entry only.
+    connect(m_controller, &ShellController::partialAnswerChanged, this,
+            [this](const QString &text) {
+                auto *page = qobject_cast<ChatPage *>(m_current.data());
+                const std::optional<QString> &answering = m_controller->answeringChatId();
+                if (page && answering && page->props().data.chat.id == *answering)
+                    page->setPendingAnswer(text);
+            });
+    connect(m_controller, &ShellController::composerFocusRequested, this, &AppShell::focusComposer);
+    connect(m_controller, &ShellController::composerFocusReleased, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && m_current && m_current->isAncestorOf(focus))
+            m_backRegion->setFocus(Qt::OtherFocusReason);
+    });
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, &AppShell::applyMetrics);
     applyMetrics();
     refresh();
@@ -134,8 +155,6 @@ void AppShell::applyMetrics()
     m_pageLayout->setContentsMargins(UiScale::px(40), UiScale::px(28), UiScale::px(40),
                                      UiScale::px(28));
     m_title->setFont(UiScale::font(26, QFont::DemiBold));
-    m_welcome->setFont(UiScale::font(24, QFont::DemiBold));
-    m_markGap->changeSize(0, UiScale::px(18), QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_pageLayout->invalidate();
 }
 
@@ -201,6 +220,75 @@ void AppShell::endSetup()
     m_backRegion->setFocus();
 }
 
+AppShell::PageKind AppShell::pageKind() const
+{
+    if (m_controller->inChat())
+        return PageKind::chat;
+    switch (m_controller->destination()) {
+    case Destination::home:
+        return PageKind::home;
+    case Destination::chats:
+        return PageKind::chatList;
+    default:
+        return PageKind::section;
+    }
+}
+
+void AppShell::showPage(PageKind kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    // A page is made anew when the kind of page changes, so the chat list starts again with
+    // an empty search and the filter "Все".
+    if (m_current && m_current != m_page)
+        m_current->deleteLater();
+    QWidget *page = nullptr;
+    switch (kind) {
+    case PageKind::home:
+        page = new HomePage(m_pageHost);
+        break;
+    case PageKind::chatList:
+        page = new ChatListPage(m_pageHost);
+        break;
+    case PageKind::chat:
+        page = new ChatPage(m_pageHost);
+        break;
+    case PageKind::section:
+    case PageKind::none:
+        page = m_page;
+        break;
+    }
+    m_page->setVisible(page == m_page);
+    if (page != m_page) {
+        m_pageHost->layout()->addWidget(page);
+        page->show();
+    }
+    m_current = page;
+}
+
+ChatSideBindings AppShell::bindings()
+{
+    ChatSideBindings bind;
+    bind.actions = m_chatActions.get();
+    bind.pipeline = m_pipeline.get();
+    bind.models = m_models.get();
+    bind.preview = [files = m_files.get()](const LibraryFile &file) { files->preview(file); };
+    bind.message = [bar = QPointer<MessageBar>(m_messageBar)](const QString &m) {
+        if (bar)
+            bar->showMessage(m);
+    };
+    return bind;
+}
+
+void AppShell::focusComposer()
+{
+    if (auto *home = qobject_cast<HomePage *>(m_current.data()))
+        home->focusComposer();
+    else if (auto *chat = qobject_cast<ChatPage *>(m_current.data()))
+        chat->focusComposer();
+}
+
 void AppShell::refresh()
 {
     // Until the profile is configured only the setup shows.
@@ -210,9 +298,24 @@ void AppShell::refresh()
         endSetup();
     const Destination current = m_controller->destination();
     m_rail->setProps({current, [this](Destination d) { m_controller->select(d); }});
-    m_title->setSourceText(current == Destination::home ? QString() : destinationLabel(current));
-    m_title->setVisible(current != Destination::home);
-    m_home->setVisible(current == Destination::home);
+    showPage(pageKind());
+    const ChatSideBindings bind = bindings();
+    switch (m_kind) {
+    case PageKind::home:
+        static_cast<HomePage *>(m_current.data())->setProps(makeHomePageProps(*m_controller, bind));
+        break;
+    case PageKind::chatList:
+        static_cast<ChatListPage *>(m_current.data())
+            ->setProps(makeChatListPageProps(*m_controller, bind));
+        break;
+    case PageKind::chat:
+        static_cast<ChatPage *>(m_current.data())->setProps(makeChatPageProps(*m_controller, bind));
+        break;
+    case PageKind::section:
+    case PageKind::none:
+        m_title->setSourceText(destinationLabel(current));
+        break;
+    }
 }
 
 } // namespace corvel

@@ -2,7 +2,8 @@
 
 // The view shown once the workspace has loaded: the side rail and the current section, with
 // the message bar above them. It owns the shell controller for the application's life and
-// rebuilds only what changed when the controller reports a change.
+// rebuilds only what changed when the controller reports a change. Home, the chat list and
+// an open chat show their pages; the other sections show their heading.
 
 #include "app/assistant/research.h"
 #include "app/shell/shell_controller.h"
@@ -16,7 +17,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QSpacerItem;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -24,8 +24,11 @@ namespace corvel {
 
 class BackRegion;
 class BrandBackground;
+class ChatActions;
+class ChatPage;
 class ChatPipeline;
 class FileActions;
+struct ChatSideBindings;
 class LText;
 class MessageBar;
 class ModelManager;
@@ -60,6 +63,9 @@ public:
     ModelManager *models() const { return m_models.get(); }
     // The library's file actions and the data, profile and preference actions.
     FileActions *files() const { return m_files.get(); }
+    ChatActions *chatActions() const { return m_chatActions.get(); }
+    // The page of the section shown (home, the chat list, a chat), or the heading of another.
+    QWidget *currentPage() const { return m_current; }
     const QStringList &arguments() const { return m_arguments; }
     const Services &services() const { return m_services; }
     MessageBar *messageBar() const { return m_messageBar; }
@@ -68,8 +74,21 @@ public:
     SetupFlow *setupFlow() const;
 
 private:
+    enum class PageKind
+    {
+        none,
+        home,
+        chatList,
+        chat,
+        section,
+    };
+
     void refresh();
     void applyMetrics();
+    PageKind pageKind() const;
+    void showPage(PageKind kind);
+    ChatSideBindings bindings();
+    void focusComposer();
     void showSetup();
     void endSetup();
 
@@ -79,10 +98,10 @@ private:
     NavigationRail *m_rail = nullptr;
     BrandBackground *m_page = nullptr;
     LText *m_title = nullptr;
-    QWidget *m_home = nullptr;
-    LText *m_welcome = nullptr;
     QVBoxLayout *m_pageLayout = nullptr;
-    QSpacerItem *m_markGap = nullptr;
+    QWidget *m_pageHost = nullptr;
+    PageKind m_kind = PageKind::none;
+    QPointer<QWidget> m_current;
     MessageBar *m_messageBar = nullptr;
     BackRegion *m_backRegion = nullptr;
     ShellController::ChangedHook m_onChanged;
@@ -94,6 +113,7 @@ private:
     std::unique_ptr<FileActions> m_files;
     std::unique_ptr<ChatPipeline> m_pipeline;
     std::unique_ptr<ModelManager> m_models;
+    std::unique_ptr<ChatActions> m_chatActions;
 };
 
 } // namespace corvel

@@ -1,7 +1,7 @@
 #include "app/shell/brand_splash.h"
 
 #include "app/core/translation.h"
-#include "app/shell/assets.h"
+#include "app/ui/assets.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "app/shell/navigation_rail.h"
 
 #include "app/core/translation.h"
-#include "app/shell/brand_views.h"
+#include "app/ui/brand_views.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_scale.h"

@@ -395,9 +395,26 @@ void ShellController::showSentChat(const QString &chatId)
     emit changed();
 }
 
+void ShellController::forgetChat(const QString &chatId)
+{
+    m_drafts.remove(chatId);
+    m_chatId.reset();
+    m_input.clear();
+    m_attachments = {};
+    emit composerReplaced();
+    emit changed();
+}
+
+void ShellController::setOpenProject(std::optional<QString> projectId)
+{
+    m_projectId = std::move(projectId);
+    emit changed();
+}
+
 void ShellController::setDraftTitle(const QString &key, const QString &title)
 {
     m_titleDrafts.insert(key, title);
+    emit changed();
 }
 
 void ShellController::setBrowserVisible(bool visible)

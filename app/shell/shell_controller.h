@@ -160,6 +160,12 @@ public:
     // of the place it was written in gone. A question sent from home opens in the chats.
     void showSentChat(const QString &chatId);
 
+    // After the open chat was deleted: its draft goes, no chat is open and the composer is
+    // empty (no other draft is restored).
+    void forgetChat(const QString &chatId);
+    // Opens or closes a project page without a navigation: the composer stays as it is.
+    void setOpenProject(std::optional<QString> projectId);
+
     // Setters for state the layouts and pages own here.
     void setDraftTitle(const QString &key, const QString &title);
     void setBrowserVisible(bool visible);

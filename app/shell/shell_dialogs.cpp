@@ -1,16 +1,27 @@
 #include "app/shell/shell_dialogs.h"
 
 #include "app/core/translation.h"
+#include "app/ui/appearance_context.h"
+#include "app/ui/composer.h"
+#include "app/ui/elided_text.h"
+#include "app/ui/focus_ring.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 
+#include <QAbstractButton>
 #include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace corvel {
@@ -29,14 +40,158 @@ QHBoxLayout *buttonRow(QPushButton *cancel, QPushButton *main)
     return row;
 }
 
+// One entry of a list dialog: its text as it is, on one line.
+class EntryRow : public QAbstractButton
+{
+public:
+    EntryRow(const QString &text, QWidget *parent) : QAbstractButton(parent), m_text(text)
+    {
+        followFocusReasons();
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(UiScale::font(TextStyle::bodyLarge));
+        return {qMin(UiScale::px(420), metrics.horizontalAdvance(m_text) + UiScale::px(40)),
+                UiScale::px(48)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const color::ColorScheme s = AppearanceContext::palette(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), UiScale::px(12), UiScale::px(12));
+        if (underMouse() || isDown()) {
+            QColor layer = QColor::fromRgba(s.onSurface);
+            layer.setAlphaF(isDown() ? 0.12 : 0.08);
+            p.fillPath(shape, layer);
+        }
+        if (showsFocusRing(this))
+            p.strokePath(shape, QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
+        p.setFont(UiScale::font(TextStyle::bodyLarge));
+        p.setPen(QColor::fromRgba(s.onSurface));
+        const int pad = UiScale::px(20);
+        drawTextLine(p, rect().adjusted(pad, 0, -pad, 0), Qt::AlignLeading, layoutDirection(),
+                     m_text);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    QString m_text;
+};
+
 } // namespace
+
+QValidator::State LengthLimit::validate(QString &input, int &pos) const
+{
+    if (input.size() <= m_max)
+        return Acceptable;
+    // What was just put in ends at the cursor: cut as much of it as overflows.
+    qsizetype end = qBound(qsizetype(0), qsizetype(pos), input.size());
+    qsizetype start = qMax(qsizetype(0), end - (input.size() - m_max));
+    if (start > 0 && input.at(start - 1).isHighSurrogate() && input.at(start).isLowSurrogate())
+        --start;
+    if (end - start < input.size() - m_max) {
+        // The cursor stood elsewhere (text set from outside): keep the start, cut the end.
+        input = clipToRoom(input, m_max);
+        pos = int(qMin(qsizetype(pos), input.size()));
+        return Acceptable;
+    }
+    input.remove(start, end - start);
+    pos = int(start);
+    return Acceptable;
+}
+
+BoundedTextEdit::BoundedTextEdit(int maxLength, QWidget *parent)
+    : QPlainTextEdit(parent), m_max(maxLength)
+{
+    setTabChangesFocus(true);
+}
+
+void BoundedTextEdit::setText(const QString &text)
+{
+    setPlainText(clipToRoom(text, m_max));
+    moveCursor(QTextCursor::End);
+}
+
+qsizetype BoundedTextEdit::room() const
+{
+    const QTextCursor cursor = textCursor();
+    const qsizetype length = document()->characterCount() - 1;
+    const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
+    return m_max - (length - selected);
+}
+
+void BoundedTextEdit::insertClipped(const QString &text)
+{
+    if (isReadOnly())
+        return;
+    const QString clipped = clipToRoom(text, room());
+    if (!clipped.isEmpty())
+        textCursor().insertText(clipped);
+}
+
+void BoundedTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const int key = event->key();
+    const QString text =
+        (key == Qt::Key_Return || key == Qt::Key_Enter) ? QStringLiteral("\n") : event->text();
+    const bool typed = !text.isEmpty() && (text.front().isPrint() || text.front().isSurrogate() ||
+                                           text == QStringLiteral("\n"));
+    if (!command && typed && text.size() > room()) {
+        event->accept();
+        insertClipped(text);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void BoundedTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    const qsizetype fits = room() + qMax(0, event->replacementLength());
+    if (commit.size() > fits) {
+        QInputMethodEvent clipped(event->preeditString(), event->attributes());
+        clipped.setCommitString(clipToRoom(commit, fits), event->replacementStart(),
+                                event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&clipped);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void BoundedTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    insertClipped(text);
+}
 
 EditDialog::EditDialog(QString title, const QString &initialValue, QWidget *parent)
     : QDialog(parent), m_title(std::move(title)), m_field(new QLineEdit(initialValue)),
       m_cancel(new QPushButton), m_save(new QPushButton)
 {
     setModal(true);
-    m_field->setMaxLength(kMaxLength);
+    m_field->setValidator(new LengthLimit(kMaxLength, m_field));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(UiScale::px(24), UiScale::px(20), UiScale::px(24), UiScale::px(16));
     layout->setSpacing(UiScale::px(16));
@@ -116,6 +271,83 @@ QCoro::Task<std::optional<QString>> askText(QWidget *parent, QString title, QStr
     const std::optional<QString> value = dialog->result();
     dialog->deleteLater();
     co_return value;
+}
+
+ListDialog::ListDialog(QString title, const QStringList &entries, QWidget *parent)
+    : QDialog(parent), m_title(std::move(title)), m_heading(new QLabel), m_cancel(new QPushButton)
+{
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(UiScale::px(16), UiScale::px(20), UiScale::px(16), UiScale::px(16));
+    layout->setSpacing(UiScale::px(8));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setFont(UiScale::font(TextStyle::titleLarge));
+    m_heading->setContentsMargins(UiScale::px(8), 0, UiScale::px(8), UiScale::px(8));
+    layout->addWidget(m_heading);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (int i = 0; i < entries.size(); ++i) {
+        auto *row = new EntryRow(entries[i], list);
+        connect(row, &QAbstractButton::clicked, this, [this, i] {
+            m_chosen = i;
+            accept();
+        });
+        rows->addWidget(row);
+        m_entries << row;
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    // Short lists take the room they need; long ones scroll within two thirds of the window.
+    const int wanted = int(entries.size()) * UiScale::px(48);
+    const int most = parent ? parent->window()->height() * 2 / 3 : UiScale::px(480);
+    scroll->setMinimumHeight(qMin(wanted, most));
+    layout->addWidget(scroll, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    setStyleRole(m_cancel, StyleRole::text);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(UiScale::px(360));
+    retranslate();
+    if (!m_entries.isEmpty())
+        m_entries.front()->setFocus();
+}
+
+void ListDialog::retranslate()
+{
+    const QString title = TranslationContext::tr(m_title);
+    setWindowTitle(title);
+    m_heading->setText(title);
+    m_cancel->setText(TranslationContext::tr("Отмена"));
+}
+
+void ListDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
+}
+
+QCoro::Task<std::optional<int>> chooseEntry(QWidget *parent, QString title, QStringList entries)
+{
+    QPointer<ListDialog> dialog = new ListDialog(std::move(title), entries, parent);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<int> chosen =
+        dialog->result() == QDialog::Accepted ? dialog->chosen() : std::nullopt;
+    dialog->deleteLater();
+    co_return chosen;
 }
 
 QCoro::Task<bool> confirm(QWidget *parent, QString title, QString message)

@@ -1,18 +1,59 @@
 #pragma once
 
-// The shell's two small modal dialogs: a one-line text entry and a delete confirmation.
-// Both are opened with open() and awaited; texts are Russian source texts shown translated.
+// The shell's small modal dialogs: a one-line text entry, a delete confirmation and a list to
+// choose from. They are opened with open() and awaited; titles and messages are Russian
+// source texts shown translated, list entries are shown as they are.
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QValidator>
 
 #include <optional>
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QLabel;
 
 namespace corvel {
+
+// Keeps a line edit's text within a number of UTF-16 units: what is typed or pasted beyond it
+// is cut, never between the two halves of a character outside the basic plane.
+class LengthLimit : public QValidator
+{
+public:
+    LengthLimit(int maxLength, QObject *parent) : QValidator(parent), m_max(maxLength) {}
+    State validate(QString &input, int &pos) const override;
+    int maxLength() const { return m_max; }
+
+private:
+    int m_max;
+};
+
+// A multi-line field with the same kind of limit.
+class BoundedTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    BoundedTextEdit(int maxLength, QWidget *parent = nullptr);
+    // Replaces the text, cut to the limit.
+    void setText(const QString &text);
+    QString text() const { return toPlainText(); }
+    int maxLength() const { return m_max; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    qsizetype room() const;
+    void insertClipped(const QString &text);
+
+    int m_max;
+};
 
 class EditDialog : public QDialog
 {
@@ -57,7 +98,32 @@ private:
     QPushButton *m_delete;
 };
 
+// A list of entries to pick one of, with "Отмена".
+class ListDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ListDialog(QString title, const QStringList &entries, QWidget *parent);
+
+    // The position of the entry picked; none when cancelled.
+    std::optional<int> chosen() const { return m_chosen; }
+    const QList<QAbstractButton *> &entryButtons() const { return m_entries; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    QString m_title;
+    QLabel *m_heading;
+    QList<QAbstractButton *> m_entries;
+    QPushButton *m_cancel;
+    std::optional<int> m_chosen;
+};
+
 QCoro::Task<std::optional<QString>> askText(QWidget *parent, QString title, QString initial);
+QCoro::Task<std::optional<int>> chooseEntry(QWidget *parent, QString title, QStringList entries);
 QCoro::Task<bool> confirm(QWidget *parent, QString title, QString message);
 
 } // namespace corvel

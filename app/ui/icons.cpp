@@ -74,6 +74,9 @@ QPainterPath iconPath(const QString &base)
     } else if (base == QLatin1String("dots")) {
         for (double x : {5.5, 12.0, 18.5})
             p.addEllipse(QPointF(x, 12), 1.9, 1.9);
+    } else if (base == QLatin1String("dots-vertical")) {
+        for (double y : {5.5, 12.0, 18.5})
+            p.addEllipse(QPointF(12, y), 1.9, 1.9);
     } else if (base == QLatin1String("stop")) {
         p.addRoundedRect(QRectF(7, 7, 10, 10), 2, 2);
     } else if (base == QLatin1String("sparkle")) {
@@ -362,6 +365,47 @@ QPainterPath strokeIcon(const QString &base)
     } else if (base == QLatin1String("minus")) {
         p.moveTo(5, 12);
         p.lineTo(19, 12);
+    } else if (base == QLatin1String("new-chat")) {
+        // A pen on a square.
+        p.moveTo(11, 4.5);
+        p.lineTo(6.5, 4.5);
+        p.quadTo(4.5, 4.5, 4.5, 6.5);
+        p.lineTo(4.5, 17.5);
+        p.quadTo(4.5, 19.5, 6.5, 19.5);
+        p.lineTo(17.5, 19.5);
+        p.quadTo(19.5, 19.5, 19.5, 17.5);
+        p.lineTo(19.5, 13);
+        p.moveTo(9.5, 14.5);
+        p.lineTo(10, 11.5);
+        p.lineTo(17, 4.5);
+        p.quadTo(18, 3.5, 19, 4.5);
+        p.quadTo(20, 5.5, 19, 6.5);
+        p.lineTo(12, 13.5);
+        p.closeSubpath();
+    } else if (base == QLatin1String("paperclip")) {
+        p.moveTo(16, 7);
+        p.lineTo(16, 16.5);
+        p.arcTo(QRectF(8, 12.5, 8, 8), 0, -180);
+        p.lineTo(8, 6);
+        p.arcTo(QRectF(8, 3.25, 5.5, 5.5), 180, -180);
+        p.lineTo(13.5, 16);
+        p.arcTo(QRectF(10.5, 14.5, 3, 3), 0, -180);
+        p.lineTo(10.5, 8);
+    } else if (base == QLatin1String("folder-new")) {
+        p.moveTo(20.5, 11);
+        p.lineTo(20.5, 8.5);
+        p.quadTo(20.5, 7.5, 19.5, 7.5);
+        p.lineTo(11.5, 7.5);
+        p.lineTo(9.5, 5.5);
+        p.lineTo(4.5, 5.5);
+        p.quadTo(3.5, 5.5, 3.5, 6.5);
+        p.lineTo(3.5, 17.5);
+        p.quadTo(3.5, 18.5, 4.5, 18.5);
+        p.lineTo(12.5, 18.5);
+        p.moveTo(18, 13.5);
+        p.lineTo(18, 20.5);
+        p.moveTo(14.5, 17);
+        p.lineTo(21.5, 17);
     } else if (base == QLatin1String("pen-line")) {
         p.moveTo(15.5, 4.5);
         p.lineTo(19.5, 8.5);
@@ -536,7 +580,8 @@ void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const 
     const QPainterPath detail = iconDetail(base);
     if (!strokes.isEmpty()) {
         painter.strokePath(strokes, QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    } else if (filled || base == QLatin1String("dots") || base == QLatin1String("stop")) {
+    } else if (filled || base == QLatin1String("dots") || base == QLatin1String("dots-vertical") ||
+               base == QLatin1String("stop")) {
         painter.fillPath(outline, color);
         if (!detail.isEmpty()) {
             painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);

@@ -1,4 +1,4 @@
-#include "app/shell/assets.h"
+#include "app/ui/assets.h"
 
 #include "tests/support/source_tree.h"
 

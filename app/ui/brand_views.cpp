@@ -1,6 +1,6 @@
-#include "app/shell/brand_views.h"
+#include "app/ui/brand_views.h"
 
-#include "app/shell/assets.h"
+#include "app/ui/assets.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/ui_scale.h"
 
