@@ -1,5 +1,9 @@
 #include "app/assistant/tamso/kernels.h"
 #include "app/assistant/tamso/packed_model.h"
+#include "app/assistant/tamso/score_rules.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvel::tamso {
 
@@ -26,24 +30,48 @@ void linear(const LinearTask &t, int groupBegin, int groupEnd)
     }
 }
 
-void scores(const float *q, const float *keysT, int context, int d, int count, double scale,
-            float *out)
+void scores(const double *q, int tokens, const float *keysT, int stride, int d, int count,
+            double scale, float *out, int outStride)
 {
-    for (int j = 0; j < count; ++j) {
-        double sum = 0.0;
-        for (int c = 0; c < d; ++c)
-            sum += double(q[c]) * double(keysT[std::size_t(c) * context + j]);
-        out[j] = float(scale * sum);
+    for (int t = 0; t < tokens; ++t) {
+        const double *qt = q + std::size_t(t) * d;
+        for (int j = 0; j < count; ++j) {
+            double sum = 0.0;
+            for (int c = 0; c < d; ++c)
+                sum += qt[c] * double(keysT[std::size_t(c) * stride + j]);
+            out[std::size_t(t) * outStride + j] = float(scale * sum);
+        }
     }
 }
 
-void values(const float *e, int count, const float *values, int width, int d, double z, float *out)
+void exps(const float *score, int count, float m, double *e)
 {
-    for (int c = 0; c < d; ++c) {
-        double sum = 0.0;
-        for (int j = 0; j < count; ++j)
-            sum += double(e[j]) * double(values[std::size_t(j) * width + c]);
-        out[c] = float(sum / z);
+    for (int j = 0; j < count; ++j)
+        e[j] = double(float(std::exp(double(score[j]) - double(m))));
+}
+
+void roundedExp(const double *x, int count, double *e)
+{
+    for (int j = 0; j < count; ++j)
+        e[j] = double(float(std::exp(x[j])));
+}
+
+void values(const double *e, int eStride, int tokens, int count0, const float *values, int width,
+            int d, double *out, int outStride, const float *last)
+{
+    for (int t = 0; t < tokens; ++t) {
+        const double *et = e + std::size_t(t) * eStride;
+        double z = 0.0;
+        for (int j = 0; j < count0 + t; ++j)
+            z += et[j];
+        for (int c = 0; c < d; ++c) {
+            double sum = 0.0;
+            for (int j = 0; j < count0 + t; ++j) {
+                const float *row = last && j == count0 - 1 ? last : values + std::size_t(j) * width;
+                sum += et[j] * double(row[c]);
+            }
+            out[std::size_t(t) * outStride + c] = double(float(sum / z));
+        }
     }
 }
 
@@ -51,7 +79,7 @@ void values(const float *e, int count, const float *values, int width, int d, do
 
 const Kernels &scalarKernels()
 {
-    static const Kernels k{linear, scores, values};
+    static const Kernels k{"scalar", linear, scores, exps, roundedExp, values, maxScore};
     return k;
 }
 

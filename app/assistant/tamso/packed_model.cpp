@@ -1,7 +1,9 @@
 #include "app/assistant/tamso/packed_model.h"
 #include "app/assistant/tamso/tamso_weights.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace corvel::tamso {
 
@@ -45,7 +47,7 @@ PackedModel packModel(const TamsoWeights &model)
     std::size_t next = 0;
     for (int l = 0; l < model.layers(); ++l) {
         PackedLayer layer;
-        layer.queryKeyValue = plan(next, 3 * W, W);
+        layer.queryKeyValue = plan(next, model.heads() * headRows(W, model.heads()), W);
         layer.attentionOutput = plan(next, W, W);
         layer.feedForwardInput = plan(next, F, W);
         layer.feedForwardOutput = plan(next, W, F);
@@ -57,9 +59,20 @@ PackedModel packModel(const TamsoWeights &model)
     std::memset(p.data.get(), 0, next * sizeof(float));
 
     const float *w = model.weights().data();
+    const int H = model.heads(), d = W / H, perHead = headRows(W, H);
+    std::vector<float> byHead(std::size_t(H) * perHead * W);
     for (int l = 0; l < model.layers(); ++l) {
         const PackedLayer &layer = p.layers[std::size_t(l)];
-        packMatrix(p.data.get(), layer.queryKeyValue, w + layout.queryKeyValue(l));
+        // Query rows h·d.., key rows W + h·d.., value rows 2W + h·d.. of the file's matrix.
+        const float *qkv = w + layout.queryKeyValue(l);
+        std::fill(byHead.begin(), byHead.end(), 0.0f);
+        for (int h = 0; h < H; ++h)
+            for (int part = 0; part < 3; ++part)
+                for (int c = 0; c < d; ++c)
+                    std::memcpy(byHead.data() + (std::size_t(h) * perHead + part * d + c) * W,
+                                qkv + (std::size_t(part) * W + h * d + c) * W,
+                                std::size_t(W) * sizeof(float));
+        packMatrix(p.data.get(), layer.queryKeyValue, byHead.data());
         packMatrix(p.data.get(), layer.attentionOutput, w + layout.attentionOutput(l));
         packMatrix(p.data.get(), layer.feedForwardInput, w + layout.feedForwardInput(l));
         packMatrix(p.data.get(), layer.feedForwardOutput, w + layout.feedForwardOutput(l));

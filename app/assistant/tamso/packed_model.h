@@ -3,6 +3,10 @@
 // The weight matrices rearranged for the fast session: rows in groups of packRows, each
 // group stored column by column, so one load gives the same column of packRows rows and
 // every row's dot product still runs over its columns in ascending order.
+//
+// The query-key-value projection is stored head by head: the query, key and value rows of
+// head h, then zero rows up to whole groups, so the thread that computes a head's rows can
+// go on to that head's attention without waiting for anyone.
 
 #include <cstddef>
 #include <memory>
@@ -27,7 +31,7 @@ struct PackedMatrix
 
 struct PackedLayer
 {
-    PackedMatrix queryKeyValue;
+    PackedMatrix queryKeyValue; // headRows(W, H) rows per head, in head order
     PackedMatrix attentionOutput;
     PackedMatrix feedForwardInput;
     PackedMatrix feedForwardOutput;
@@ -47,6 +51,13 @@ struct PackedModel
 
     const float *at(const PackedMatrix &m) const { return data.get() + m.offset; }
 };
+
+// Rows of one head in the packed query-key-value projection: its d query, d key and d value
+// rows, rounded up to whole groups.
+inline int headRows(int width, int heads)
+{
+    return (3 * (width / heads) + packRows - 1) / packRows * packRows;
+}
 
 PackedModel packModel(const TamsoWeights &model);
 

@@ -5,6 +5,7 @@
 
 #include "app/assistant/tamso/tamso_generation.h"
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -35,13 +36,17 @@ std::unique_ptr<TamsoSession> makeReferenceSession(const TamsoWeights &model);
 
 // The fast form over repacked weights, vectorised across rows, positions and prompt tokens
 // and split across threads by rows, so that its results equal the reference bit for bit.
-// kernel must be scalar, avx2 or avx512 and supported by this machine.
-std::unique_ptr<TamsoSession> makeFastSession(const TamsoWeights &model, TamsoKernel kernel,
-                                              int threads);
+// kernel must be scalar, avx2 or avx512 and supported by this machine. helpAfter: how long
+// a thread may hold an item of a generation step before a waiting one computes it too.
+std::unique_ptr<TamsoSession>
+makeFastSession(const TamsoWeights &model, TamsoKernel kernel, int threads,
+                std::chrono::nanoseconds helpAfter = std::chrono::microseconds(15));
 
 // The fast kernels this machine can run, scalar first.
 std::vector<TamsoKernel> supportedKernels();
 TamsoKernel bestKernel();
+// "scalar", "avx2", "avx512", "reference" or "automatic".
+const char *kernelName(TamsoKernel kernel);
 
 // Threads worth using for a model of this size on this machine.
 int defaultThreads(const TamsoWeights &model);

@@ -13,20 +13,6 @@ namespace {
 
 using test::TamsoModelSpec;
 
-const char *kernelName(TamsoKernel k)
-{
-    switch (k) {
-    case TamsoKernel::scalar:
-        return "scalar";
-    case TamsoKernel::avx2:
-        return "avx2";
-    case TamsoKernel::avx512:
-        return "avx512";
-    default:
-        return "other";
-    }
-}
-
 // Bit for bit; any NaN equals any NaN, since NaN payloads are not part of the result.
 ::testing::AssertionResult sameLogits(std::span<const float> expected, std::span<const float> got)
 {
@@ -79,6 +65,12 @@ std::vector<Shape> shapes()
         {"OneHeadOddHidden", spec(24, 1, 37, 1, 64, 5), 1.3f, 20, 40},
         {"LargeVocabFullContext", spec(20, 4, 120, 1, 1024, 4096 - 263), 0.6f, 60, 960},
         {"LargeWeights", spec(12, 2, 30, 3, 32, 0), 1000.0f, 20, 9},
+        // Heads of 16 and 8 columns take the vector tiles of the attention kernels; hidden
+        // sizes of 200 and 72 end in half a group; prompts of 97 and 61 tokens end in a
+        // block of one token and a block of a whole tile and one token.
+        {"Heads16OddHidden", spec(128, 8, 200, 2, 256, 100), 0.3f, 12, 97},
+        {"Heads8OddPrompt", spec(40, 5, 72, 2, 128, 0), 0.8f, 12, 61},
+        {"SingleTokenPrompt", spec(32, 2, 64, 2, 48, 0), 0.9f, 12, 1},
     };
 }
 
@@ -111,10 +103,14 @@ TEST(TamsoFastSession, MatchesTheReferenceBitForBit)
         }
 
         for (TamsoKernel kernel : supportedKernels()) {
-            for (int threads : {1, 3, 8}) {
+            for (int threads : {1, 3, 8, 13, -4}) {
+                // Negative: that many threads, every waiting one computing again at once
+                // whatever another holds, so that results are published by whoever is first.
                 SCOPED_TRACE(std::string(kernelName(kernel)) + " threads " +
                              std::to_string(threads));
-                auto fast = makeFastSession(model, kernel, threads);
+                auto fast = threads > 0 ? makeFastSession(model, kernel, threads)
+                                        : makeFastSession(model, kernel, -threads,
+                                                          std::chrono::nanoseconds(0));
                 ASSERT_TRUE(sameLogits(afterPrompt, fast->feed(prompt, {})));
                 for (std::size_t i = 0; i < steps.size(); ++i)
                     ASSERT_TRUE(sameLogits(expected[i], fast->step(steps[i]))) << "step " << i;
