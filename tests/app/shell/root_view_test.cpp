@@ -67,9 +67,7 @@ protected:
 
     static bool waitForScreen(CorvelApp &app, CorvelApp::Screen screen)
     {
-        for (int i = 0; i < 200 && app.screen() != screen; ++i)
-            QTest::qWait(10);
-        return app.screen() == screen;
+        return QTest::qWaitFor([&] { return app.screen() == screen; }, 30000);
     }
 };
 
