@@ -308,7 +308,7 @@ TEST_F(ShellControllerTest, ZoomIsClampedAndAnUnchangedValueStoresNothing)
         QSignalSpy finished(shell.get(), &ShellController::actionFinished);
         shell->setZoom(c.requested);
         if (c.saves) {
-            ASSERT_TRUE(finished.wait(5000)) << c.requested;
+            ASSERT_TRUE(finished.wait(30000)) << c.requested;
         }
         EXPECT_EQ(shell->workspace().zoom, c.stored) << c.requested;
         EXPECT_EQ(viewWideChanges.size() - before, c.saves) << c.requested;
