@@ -109,8 +109,9 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     ShellController *shell = app->shell()->controller();
     QSignalSpy saved(shell, &ShellController::actionFinished);
 
+    // A save whose worker is done before it is awaited ends within the key press itself.
     QTest::keyClick(app->shell(), Qt::Key_Equal, Qt::ControlModifier);
-    ASSERT_TRUE(saved.wait(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 30000));
     EXPECT_EQ(shell->workspace().zoom, 110);
     EXPECT_EQ(app->workspaceInForce().zoom, 110);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.1);
@@ -121,7 +122,7 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     EXPECT_EQ(rail->width(), 255);
 
     QTest::keyClick(app->shell(), Qt::Key_0, Qt::ControlModifier);
-    ASSERT_TRUE(saved.wait(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 30000));
     EXPECT_EQ(shell->workspace().zoom, 100);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.0);
 }
