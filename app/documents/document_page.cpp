@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -198,13 +199,18 @@ DocumentPage::DocumentPage(DocumentPageProps props, QWidget *parent)
     followTextDirection();
     paintPdfBackground();
 
+    // The file is read from the event loop, never from here: a worker already done at the
+    // first await would finish the read inside the constructor, before whoever made the page
+    // could see it loading or hear it settle.
     switch (kind()) {
     case DocumentKind::text:
     case DocumentKind::office:
-        read();
+        m_loading = true;
+        QTimer::singleShot(0, this, [this] { read(); });
         break;
     case DocumentKind::pdf:
-        loadPdf();
+        m_pdfLoading = true;
+        QTimer::singleShot(0, this, [this] { loadPdf(); });
         break;
     case DocumentKind::image:
     case DocumentKind::other:

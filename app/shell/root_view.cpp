@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -184,7 +185,10 @@ CorvelApp::CorvelApp(RootOptions options, QWidget *parent)
             self->applyEnvironment(false);
     });
     applyEnvironment(false);
-    runLoad();
+    // The load starts from the event loop: its reads may all be done before the first await,
+    // and the view must leave its constructor on the loading screen either way, so whoever
+    // made it sees every change of screen.
+    QTimer::singleShot(0, this, [this] { runLoad(); });
 }
 
 CorvelApp::~CorvelApp() = default;

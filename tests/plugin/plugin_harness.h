@@ -8,9 +8,9 @@
 #include "platform/engine/standard_method_codec.h"
 #include "platform/engine/texture_registrar.h"
 #include "plugin/veltane_plugin.h"
+#include "tests/support/event_wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -50,13 +50,7 @@ inline void settle()
 // Waits for work done on another thread (the texture registrar's raster thread).
 inline bool waitUntilFor(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return corvel::testing::waitUntil(condition);
 }
 
 class PluginHarness

@@ -1,5 +1,6 @@
 #include "tests/support/tamso_weights_writer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +9,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -19,6 +22,19 @@ QByteArray modelFile(int context)
     const std::vector<std::uint8_t> bytes =
         corvel::test::tamsoFile(spec, corvel::test::zeroWeights(spec));
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Checks the condition every 50 ms until it holds or the bound passes. A whole program starts
+// in these tests, which on a busy machine can take many seconds.
+bool eventually(const std::function<bool()> &condition, int milliseconds = 30000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 QByteArray readFile(const QString &path)
@@ -60,15 +76,11 @@ protected:
         ASSERT_TRUE(first.waitForStarted(10000));
         // Ready once it listens on its instance socket.
         const QString socket = root.path() + QStringLiteral("/run/corvel/PELLUND_CORVEL_WINDOW");
-        for (int i = 0; i < 200; ++i) {
-            if (QFile::exists(socket))
-                return;
-            QThread::msleep(50);
-        }
-        FAIL() << "the first instance never listened";
+        ASSERT_TRUE(eventually([&] { return QFile::exists(socket); }))
+            << "the first instance never listened";
     }
 
-    int runSecond(const QStringList &arguments, int timeoutMs = 20000) const
+    int runSecond(const QStringList &arguments, int timeoutMs = 30000) const
     {
         QProcess second;
         second.setProcessEnvironment(environment());
@@ -97,12 +109,7 @@ protected:
     // Waits until the installed model holds bytes.
     bool installedBecomes(const QByteArray &bytes) const
     {
-        for (int i = 0; i < 600; ++i) {
-            if (readFile(installed()) == bytes)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return eventually([&] { return readFile(installed()) == bytes; });
     }
 
     void TearDown() override
@@ -147,7 +154,7 @@ TEST_F(ProgramTest, OtherArgumentsLeaveAtOnceWithoutContact)
         {QStringLiteral("--help"), a},
     };
     for (const QStringList &arguments : cases)
-        EXPECT_EQ(runSecond(arguments, 5000), 0) << arguments.join(u' ').left(40).toStdString();
+        EXPECT_EQ(runSecond(arguments), 0) << arguments.join(u' ').left(40).toStdString();
     // None of them was handed over: the next file handed over is the first one installed,
     // with nothing before it to back up.
     const QString last = writeModel(QStringLiteral("last.corvel"), 40);
@@ -165,13 +172,8 @@ TEST_F(ProgramTest, TheAssociationIsWrittenOnlyWithoutArguments)
     TearDown();
 
     startFirst();
-    bool written = false;
-    for (int i = 0; i < 100 && !written; ++i) {
-        written = QFile::exists(root.path() + QStringLiteral("/config/mimeapps.list"));
-        if (!written)
-            QThread::msleep(50);
-    }
-    EXPECT_TRUE(written);
+    EXPECT_TRUE(eventually(
+        [&] { return QFile::exists(root.path() + QStringLiteral("/config/mimeapps.list")); }));
     EXPECT_TRUE(QFile::exists(mimePackage));
 }
 

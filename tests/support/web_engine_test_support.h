@@ -5,14 +5,11 @@
 // loopback server, and a test skips with the reason when the engine cannot start here.
 
 #include "platform/browser/qt_web_engine.h"
+#include "tests/support/event_wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
-
-#include <functional>
 
 namespace corvel::testing {
 
@@ -22,19 +19,6 @@ inline const bool webEnginePrepared = [] {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return true;
 }();
-
-// Runs the event loop until the condition holds or the deadline passes (the engine's work
-// runs in other processes, so there is nothing to step through).
-inline bool waitUntil(const std::function<bool()> &condition, int milliseconds = 20000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A profile folder for the whole test process. The engine writes into it until the
 // application object is gone, so it is removed only after that, when the process ends.

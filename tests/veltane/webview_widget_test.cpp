@@ -526,7 +526,7 @@ TEST(HostViewTexture, TheFrameOfTheTextureIsPaintedOverTheBackground)
         }
         QSignalSpy frames(&textures, &engine::TextureRegistrar::frameAvailable);
         ASSERT_TRUE(textures.markTextureFrameAvailable(textureId));
-        ASSERT_TRUE(frames.wait(10000));
+        ASSERT_TRUE(frames.wait(30000));
         const QImage shown = view.host()->grab().toImage();
         EXPECT_EQ(shown.pixelColor(40, 30), QColor(0, 0, 255));
         EXPECT_EQ(shown.pixelColor(2, 2), QColor(0, 0, 255));

@@ -270,11 +270,13 @@ TEST_F(ReferenceTransport, aConnectionThatIsNotTakenRunsIntoTheConnectionLimit)
         fillers.push_back(std::make_unique<QTcpSocket>());
         fillers.back()->connectToHost(QHostAddress::LocalHost, listener.serverPort());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return std::any_of(fillers.begin(), fillers.end(), [](const auto &socket) {
-            return socket->state() == QAbstractSocket::ConnectedState;
-        });
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(fillers.begin(), fillers.end(), [](const auto &socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        },
+        30000));
 
     auto f = std::make_shared<ReferenceHttpFetcher>(
         ReferenceRequestLimits{}.copyWith(std::chrono::milliseconds(200), 5000ms));

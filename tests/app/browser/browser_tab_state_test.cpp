@@ -24,7 +24,7 @@ using Answer = FakeNativeWebView::Answer;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

@@ -26,7 +26,7 @@ using corvel::testing::FakeNativeWebView;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

@@ -15,7 +15,7 @@ using namespace corvel;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

@@ -869,7 +869,9 @@ TEST(WorkspaceStoreCrash, KilledSavesLeaveAWholeDocument)
 
         // Wait for the first save of this round, then kill at a random moment of later ones.
         const QString started = dir.filePath(u"started-"_qs + QString::fromLatin1(tag));
-        for (int i = 0; i < 2000 && !QFileInfo::exists(started); ++i)
+        // A child that starts slowly on a busy machine is waited for, within a generous bound.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!QFileInfo::exists(started) && std::chrono::steady_clock::now() < bound)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(QFileInfo::exists(started)) << "child never saved";
         std::this_thread::sleep_for(

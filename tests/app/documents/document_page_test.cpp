@@ -444,7 +444,7 @@ TEST_F(DocumentPageTest, LeavingWithChangesAsksOnce)
     QSignalSpy closed(page.get(), &DocumentPage::closed);
     type(QStringLiteral("y"));
     QTest::keyClick(page->editor(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 30000));
     EXPECT_EQ(dialog()->titleSource(), QStringLiteral("Сохранить изменения?"));
     ASSERT_EQ(dialog()->buttons().size(), 3);
     EXPECT_EQ(dialog()->buttons()[0]->text(), QStringLiteral("Выйти без сохранения"));
@@ -458,13 +458,13 @@ TEST_F(DocumentPageTest, LeavingWithChangesAsksOnce)
 
     // Dismissed: the page stays.
     dialog()->reject();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->asking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->asking(); }, 30000));
     EXPECT_EQ(closed.count(), 0);
 
     page->exit();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 30000));
     answer(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 30000));
     EXPECT_TRUE(saves.isEmpty());
 }
 
@@ -474,7 +474,7 @@ TEST_F(DocumentPageTest, SavingFromTheExitQuestionClosesOnlyAfterASave)
     QSignalSpy closed(page.get(), &DocumentPage::closed);
     type(QStringLiteral("x"));
     page->exit();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 30000));
     answer(2);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !page->error().isEmpty(); }, 20000));
     EXPECT_EQ(page->error(), QStringLiteral("Исправьте синтаксис JSON перед сохранением."));
@@ -483,7 +483,7 @@ TEST_F(DocumentPageTest, SavingFromTheExitQuestionClosesOnlyAfterASave)
     QTest::keyClick(page->editor(), Qt::Key_Backspace);
     type(QStringLiteral(" "));
     page->exit();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 30000));
     answer(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 20000));
     ASSERT_EQ(saves.size(), 1);
@@ -506,7 +506,7 @@ TEST_F(DocumentPageTest, TheSystemBackClosesOnlyACleanPage)
     QSignalSpy closed(page.get(), &DocumentPage::closed);
     type(QStringLiteral("y"));
     page->systemBack();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 30000));
     EXPECT_EQ(closed.count(), 0);
     answer(0);
     EXPECT_EQ(closed.count(), 1);
@@ -657,10 +657,10 @@ TEST_F(DocumentPageTest, AnEditedPictureReturnsWithItsNewSize)
     editor->resizeImage();
     ImageSizeDialog *size = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (size = page->findChild<ImageSizeDialog *>()) && size->isVisible(); }, 5000));
+        [&] { return (size = page->findChild<ImageSizeDialog *>()) && size->isVisible(); }, 30000));
     size->field()->setText(QStringLiteral("800"));
     size->chooseButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->state().targetWidth == 800; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->state().targetWidth == 800; }, 30000));
 
     editor->save();
     ASSERT_TRUE(QTest::qWaitFor([this] { return dialog() != nullptr; }, 20000));

@@ -56,14 +56,17 @@ protected:
         return path;
     }
 
-    // A page on screen at a desktop size, decoded.
+    // A page on screen at a desktop size, decoded. Without waiting it comes back before the
+    // event loop has run at all, so the decode cannot have been delivered yet.
     std::unique_ptr<ImageEditorPage> open(const QString &path, bool wait = true)
     {
         auto page = std::make_unique<ImageEditorPage>(path);
         page->resize(900, 700);
         page->show();
+        if (!wait)
+            return page;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        if (wait && page->decoding()) {
+        if (page->decoding()) {
             QSignalSpy decoded(page.get(), &ImageEditorPage::decoded);
             EXPECT_TRUE(decoded.wait(kGenerousMs));
         }

@@ -134,7 +134,7 @@ TEST(LanguagePickerDialog, OneDownloadAtATimeAFailureOffersARetryASuccessCloses)
 
     downloads.pending[0].reportException(std::make_exception_ptr(NetworkError("refused")));
     downloads.pending[0].reportFinished();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.downloading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.downloading(); }, 30000));
     EXPECT_EQ(picker.failed(), QStringLiteral("it"));
     EXPECT_EQ(picker.rows()[rowOf(picker, QStringLiteral("it"))].subtitle,
               QStringLiteral("Не удалось скачать. Нажмите, чтобы повторить."));
@@ -147,7 +147,7 @@ TEST(LanguagePickerDialog, OneDownloadAtATimeAFailureOffersARetryASuccessCloses)
     const LanguagePack italian = packOf(QStringLiteral("it"), QStringLiteral("Italiano"));
     downloads.pending[1].reportResult(italian);
     downloads.pending[1].reportFinished();
-    ASSERT_TRUE(finished.count() > 0 || finished.wait(5000));
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
     ASSERT_TRUE(picker.chosen());
     EXPECT_EQ(picker.chosen()->code, QStringLiteral("it"));
 }

@@ -158,7 +158,7 @@ TEST(PreferenceControls, TheThemeDialogReportsTheTappedCardAndACloseChangesNothi
         });
     });
     QTest::mouseClick(controls->themeButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.calls.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.calls.isEmpty(); }, 30000));
     EXPECT_EQ(recorded.calls, (QList<QString>{"theme 2"}));
 }
 

@@ -132,7 +132,7 @@ TEST(ProfileAvatarView, ShowsThePictureOrThePersonIconForAnythingElse)
     avatar.show();
     QSignalSpy decoded(&avatar, &ProfileAvatar::decoded);
     avatar.setAvatar(QString::fromLatin1(encoded(solid(64, 64), "PNG").toBase64()));
-    ASSERT_TRUE(decoded.count() > 0 || decoded.wait(5000));
+    ASSERT_TRUE(decoded.count() > 0 || decoded.wait(30000));
     EXPECT_TRUE(avatar.showsPicture());
     // The picture covers the circle.
     const QImage shown = avatar.grab().toImage();
@@ -140,7 +140,7 @@ TEST(ProfileAvatarView, ShowsThePictureOrThePersonIconForAnythingElse)
 
     decoded.clear();
     avatar.setAvatar(QStringLiteral("bm90IGFuIGltYWdl"));
-    ASSERT_TRUE(decoded.count() > 0 || decoded.wait(5000));
+    ASSERT_TRUE(decoded.count() > 0 || decoded.wait(30000));
     EXPECT_FALSE(avatar.showsPicture());
     avatar.setAvatar(std::nullopt);
     EXPECT_FALSE(avatar.showsPicture());

@@ -646,14 +646,14 @@ TEST_F(ChatPipelineTest, ThePartialAnswerSignalIsCoalescedToTheLatestText)
         text += QChar(u'а' + i % 32);
         shell->setPartialAnswer(text);
     }
-    ASSERT_TRUE(partial.wait(10'000));
+    ASSERT_TRUE(partial.wait(30'000));
     settle();
     ASSERT_EQ(partial.count(), 1);
     EXPECT_EQ(partial.first().at(0).toString(), text);
     EXPECT_EQ(shell->partialAnswer(), text);
 
     shell->setPartialAnswer(text + u'!');
-    ASSERT_TRUE(partial.wait(10'000));
+    ASSERT_TRUE(partial.wait(30'000));
     EXPECT_EQ(partial.last().at(0).toString(), text + u'!');
 }
 

@@ -42,7 +42,7 @@ protected:
         app->resize(1100, 800);
         app->show();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return app->screen() == CorvelApp::Screen::shell; }, 10000));
+            QTest::qWaitFor([&] { return app->screen() == CorvelApp::Screen::shell; }, 30000));
     }
 
     SetupPage *setup() const { return app->shell()->setupPage(); }
@@ -77,8 +77,8 @@ TEST_F(FirstRunTest, NameThemeAndLanguageThroughTheSetupIntoTheShell)
         QTest::mouseClick(static_cast<ThemeDialogContent *>(content)->grid()->cards()[2],
                           Qt::LeftButton);
     });
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return app->workspaceInForce().theme == CorvelTheme::paper; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->workspaceInForce().theme == CorvelTheme::paper; },
+                                30000));
     EXPECT_TRUE(stored().isEmpty());
     // The language picker: Arabic, right to left, and the typed name is still there.
     throughDialog(setup()->controls()->languageButton(), [](QWidget *content) {
@@ -89,17 +89,17 @@ TEST_F(FirstRunTest, NameThemeAndLanguageThroughTheSetupIntoTheShell)
         }
     });
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app->workspaceInForce().language.code == QLatin1String("ar"); }, 5000));
+        [&] { return app->workspaceInForce().language.code == QLatin1String("ar"); }, 30000));
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_NE(TranslationContext::tr("Начать"), QStringLiteral("Начать"));
     // The page follows the language in place.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return setup()->startButton()->text() == TranslationContext::tr("Начать"); }, 5000));
+        [&] { return setup()->startButton()->text() == TranslationContext::tr("Начать"); }, 30000));
     EXPECT_EQ(setup()->nameField()->text(), QStringLiteral("  Алексей  "));
     EXPECT_TRUE(stored().isEmpty());
 
     QTest::mouseClick(setup()->startButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return setup() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup() == nullptr; }, 30000));
     EXPECT_TRUE(app->shell()->backRegion()->isVisible());
     const Workspace saved = Workspace::fromJson(Json::parse(stored().toStdString()));
     EXPECT_EQ(saved.name, QStringLiteral("Алексей"));

@@ -8,6 +8,7 @@
 #include "app/ui/ui_scale.h"
 #include "platform/desktop/fake_preferred_locales.h"
 
+#include <QAbstractAnimation>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -67,9 +68,7 @@ protected:
 
     static bool waitForScreen(CorvelApp &app, CorvelApp::Screen screen)
     {
-        for (int i = 0; i < 200 && app.screen() != screen; ++i)
-            QTest::qWait(10);
-        return app.screen() == screen;
+        return QTest::qWaitFor([&] { return app.screen() == screen; }, 30000);
     }
 };
 
@@ -110,8 +109,9 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     ShellController *shell = app->shell()->controller();
     QSignalSpy saved(shell, &ShellController::actionFinished);
 
+    // A save whose worker is done before it is awaited ends within the key press itself.
     QTest::keyClick(app->shell(), Qt::Key_Equal, Qt::ControlModifier);
-    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 30000));
     EXPECT_EQ(shell->workspace().zoom, 110);
     EXPECT_EQ(app->workspaceInForce().zoom, 110);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.1);
@@ -122,10 +122,28 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     EXPECT_EQ(bar->sizeHint().height(), 62);
 
     QTest::keyClick(app->shell(), Qt::Key_0, Qt::ControlModifier);
-    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 30000));
     EXPECT_EQ(shell->workspace().zoom, 100);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.0);
 }
+
+// Drives the animations of this thread by a clock only the test moves, so a frame part-way
+// through an animation is there to be seen however slowly the machine runs.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return m_now; }
+    void step(qint64 milliseconds)
+    {
+        m_now += milliseconds;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
 
 // Counts the application's palette changes; each one re-polishes every widget.
 class PaletteChanges : public QObject
@@ -153,18 +171,30 @@ TEST_F(RootViewTest, AThemeChangeRepaintsFrameByFrameAndSetsThePaletteOnce)
     ASSERT_EQ(QApplication::palette(), themePalette(from));
     PaletteChanges palettes;
 
+    SteppedAnimations clock;
     Workspace::Changes changes;
     changes.theme = CorvelTheme::paper;
     QCoro::waitFor(shell->save(shell->workspace().copyWith(changes)));
-    // Part-way, views paint from a scheme between the two, the palette is still the old one.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const color::ColorScheme now = AppearanceContext::palette(app.get());
-        return now != from.scheme && now != to.scheme;
-    }));
+    // The clock moves in small steps until the first frame past the start shows: part-way,
+    // views paint from a scheme between the two and the palette is still the old one.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.step(10);
+            return AppearanceContext::palette(app.get()) != from.scheme;
+        },
+        30000));
+    const color::ColorScheme partWay = AppearanceContext::palette(app.get());
+    EXPECT_NE(partWay, to.scheme);
     EXPECT_EQ(QApplication::palette(), themePalette(from));
     EXPECT_EQ(palettes.count, 0);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return AppearanceContext::palette(app.get()) == to.scheme; }, 5000));
+    // Later frames come nearer the new scheme, still without touching the palette.
+    clock.step(100);
+    const color::ColorScheme later = AppearanceContext::palette(app.get());
+    EXPECT_NE(later, partWay);
+    EXPECT_NE(later, to.scheme);
+    EXPECT_EQ(palettes.count, 0);
+    clock.step(1000);
+    ASSERT_EQ(AppearanceContext::palette(app.get()), to.scheme);
     EXPECT_EQ(QApplication::palette(), themePalette(to));
     EXPECT_EQ(qApp->styleSheet(), themeStyleSheet(to, UiScale::factor()));
     EXPECT_EQ(palettes.count, 1);

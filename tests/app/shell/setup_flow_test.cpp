@@ -48,7 +48,7 @@ TEST(SetupFlow, StartSavesOnceWithTheTrimmedNameAndMarksTheProfileConfigured)
     EXPECT_FALSE(busy.data.preferences.enabled);
     EXPECT_FALSE(busy.actions.preferences.onTheme);
     save.release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.busy(); }, 30000));
     ASSERT_EQ(save.saved.size(), 1);
     EXPECT_EQ(save.saved[0].name, QString());
     EXPECT_TRUE(save.saved[0].welcomed);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -307,8 +308,10 @@ TEST_F(ShellControllerTest, ZoomIsClampedAndAnUnchangedValueStoresNothing)
         const qsizetype before = viewWideChanges.size();
         QSignalSpy finished(shell.get(), &ShellController::actionFinished);
         shell->setZoom(c.requested);
+        // A save whose worker is done before it is awaited ends within setZoom itself.
         if (c.saves) {
-            ASSERT_TRUE(finished.wait(5000)) << c.requested;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 30000))
+                << c.requested;
         }
         EXPECT_EQ(shell->workspace().zoom, c.stored) << c.requested;
         EXPECT_EQ(viewWideChanges.size() - before, c.saves) << c.requested;

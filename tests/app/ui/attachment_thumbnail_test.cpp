@@ -112,14 +112,14 @@ TEST_F(Thumbnails, ABrokenPictureShowsTheBrokenStateAndATapCallsBack)
     QSignalSpy decoded(&thumbnail, &AttachmentThumbnail::decoded);
     thumbnail.setProps({{file("bad.png", "garbage"), "bad.png"}, {[&taps] { ++taps; }}});
     EXPECT_EQ(thumbnail.state(), AttachmentThumbnail::State::decoding);
-    ASSERT_TRUE(decoded.wait(10000));
+    ASSERT_TRUE(decoded.wait(kWaitMs));
     EXPECT_EQ(thumbnail.state(), AttachmentThumbnail::State::broken);
     QTest::mouseClick(&thumbnail, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
 
     // A new file is decoded anew; the same props again decode nothing.
     thumbnail.setProps({{picture("ok.png", {900, 600}), "ok.png"}, {[&taps] { ++taps; }}});
-    ASSERT_TRUE(decoded.wait(10000));
+    ASSERT_TRUE(decoded.wait(kWaitMs));
     EXPECT_EQ(thumbnail.state(), AttachmentThumbnail::State::shown);
     EXPECT_EQ(thumbnail.image().width(), 480);
     thumbnail.setProps({{dir.filePath("ok.png"), "ok.png"}, {}});

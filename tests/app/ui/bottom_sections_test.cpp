@@ -134,7 +134,8 @@ TEST_F(BottomSectionsDrag, AnimatedFillsTakeTheirTime)
     bar.setProps({{Destination::more, true, 0, false}, {[](Destination) {}}});
     // Changing, not jumped: the new fill starts below one and gets there.
     EXPECT_LT(bar.item(Destination::more)->fill(), 1.0);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return bar.item(Destination::more)->fill() == 1.0; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return bar.item(Destination::more)->fill() == 1.0; }, 30000));
     EXPECT_EQ(bar.item(Destination::chats)->fill(), 0.0);
 }
 

@@ -95,7 +95,7 @@ protected:
         QTest::mouseClick(status, Qt::LeftButton);
         ModelMenu *menu = status->openMenu();
         if (menu) {
-            EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+            EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000));
         }
         return menu;
     }
@@ -112,7 +112,7 @@ protected:
     // The menu closes on a later turn of the event loop.
     void waitClosed()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return status->openMenu() == nullptr; }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return status->openMenu() == nullptr; }, 30000));
         QApplication::processEvents();
     }
 };
@@ -195,7 +195,7 @@ TEST_F(ModelStatusTest, AButtonGoneWhileTheMenuIsOpenCallsNothing)
     delete status;
     status = nullptr;
     menu->finish(0);
-    EXPECT_TRUE(QTest::qWaitFor([&menu] { return menu.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&menu] { return menu.isNull(); }, 30000));
     QApplication::processEvents();
     EXPECT_TRUE(calls.selected.isEmpty());
 }

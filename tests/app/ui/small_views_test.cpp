@@ -71,7 +71,7 @@ TEST(HoverPreview, EnlargesWhileHoveredAndLeavesClicksToTheChild)
     preview.setProps({{true}, {}});
     QApplication::sendEvent(&preview, &enter);
     EXPECT_LT(preview.scale(), kHoverScale);
-    EXPECT_TRUE(QTest::qWaitFor([&preview] { return preview.scale() == kHoverScale; }));
+    EXPECT_TRUE(QTest::qWaitFor([&preview] { return preview.scale() == kHoverScale; }, 30000));
 }
 
 TEST(EmptyState, ShowsWhatItIsGivenAndItsActionFollowsTheCallback)

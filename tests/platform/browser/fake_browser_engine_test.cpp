@@ -1,8 +1,8 @@
 #include "platform/browser/fake_browser_engine.h"
 #include "tests/platform/browser/browser_contract.h"
+#include "tests/support/event_wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 namespace corvel::browser::testing {
 namespace {
@@ -63,9 +63,7 @@ TEST(FakeEngine, AViewThatNeverGetsItsRenderSurfaceFailsItsCreation)
     const std::shared_ptr<FakeController> made = engine.controllers.back().lock();
     ASSERT_NE(made, nullptr);
     EXPECT_FALSE(result.has_value());
-    QDeadlineTimer deadline(10000);
-    while (!result && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(corvel::testing::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, false);
     EXPECT_TRUE(made->closed);
 }

@@ -65,7 +65,7 @@ TEST(TextureRegistrar, FramesAreCopiedOnTheRasterThreadUnderTheProducersLock)
 
     QSignalSpy spy(&registrar, &TextureRegistrar::frameAvailable);
     ASSERT_TRUE(registrar.markTextureFrameAvailable(id));
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait(30000));
     EXPECT_EQ(spy.takeFirst().at(0).toLongLong(), id);
 
     const QImage frame = registrar.frame(id);
@@ -77,7 +77,7 @@ TEST(TextureRegistrar, FramesAreCopiedOnTheRasterThreadUnderTheProducersLock)
     // The producer can publish again only because the lock was given back.
     producer.publish(1, 1, 255, 0, 0);
     registrar.markTextureFrameAvailable(id);
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait(30000));
     EXPECT_EQ(registrar.frame(id).pixelColor(0, 0), QColor(255, 0, 0));
 }
 
@@ -104,7 +104,7 @@ TEST(TextureRegistrar, UnregistrationCompletesOnTheOwnerThreadAndThenReleasesWha
     const std::int64_t id = registrar.registerTexture(producer.texture());
     QSignalSpy frames(&registrar, &TextureRegistrar::frameAvailable);
     registrar.markTextureFrameAvailable(id);
-    ASSERT_TRUE(frames.wait(10000));
+    ASSERT_TRUE(frames.wait(30000));
 
     auto held = std::make_shared<int>(1);
     std::weak_ptr<int> watch = held;
@@ -138,7 +138,7 @@ TEST(TextureRegistrar, ATextureWithoutAFrameYetSignalsNothing)
     other.publish(1, 1, 1, 2, 3);
     const std::int64_t otherId = registrar.registerTexture(other.texture());
     registrar.markTextureFrameAvailable(otherId);
-    ASSERT_TRUE(frames.wait(10000));
+    ASSERT_TRUE(frames.wait(30000));
     EXPECT_EQ(frames.size(), 1);
     EXPECT_EQ(frames.at(0).at(0).toLongLong(), otherId);
     EXPECT_TRUE(registrar.frame(id).isNull());

@@ -528,12 +528,12 @@ TEST_F(PluginEngineTest, AHiddenViewDeliversNoFramesUntilItIsShownAgain)
     harness->viewCall(1, "setVisibility", {{"visible", false}});
     script("document.body.style.background='#0000ff'");
     // Nothing can show the change while the view is hidden; give it time to go wrong.
-    QDeadlineTimer quiet(600);
-    while (!quiet.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_NE(harness->textures().frame(texture).pixelColor(0, 0).rgba(), qRgb(0, 0, 255))
-            << "a hidden view delivered a frame";
-    }
+    EXPECT_FALSE(corvel::testing::waitUntil(
+        [&] {
+            return harness->textures().frame(texture).pixelColor(0, 0).rgba() == qRgb(0, 0, 255);
+        },
+        600))
+        << "a hidden view delivered a frame";
     harness->viewCall(1, "setVisibility", {{"visible", true}});
     EXPECT_TRUE(shows(texture, size, qRgb(0, 0, 255)));
 }

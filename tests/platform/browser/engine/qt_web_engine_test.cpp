@@ -40,9 +40,7 @@ struct QtHarness
     static void settleBriefly()
     {
         // Long enough for a refused navigation to have reported anything it would report.
-        QDeadlineTimer deadline(300);
-        while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        corvel::testing::runEventsFor(300);
     }
     bool wait(const std::function<bool()> &condition) const
     {

@@ -1,5 +1,6 @@
 #include "app/assistant/tamso/reply/tamso_reply.h"
 #include "app/assistant/tamso/tamso_weights.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/tamso_weights_writer.h"
 
 #include <QCoreApplication>
@@ -39,12 +40,8 @@ struct Recorder
 // longer so that anything wrongly delivered late shows up.
 template <typename Done> void pump(Done done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const auto settle = std::chrono::steady_clock::now() + 30ms;
-    while (std::chrono::steady_clock::now() < settle)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    corvel::testing::waitUntil(done);
+    corvel::testing::runEventsFor(30);
 }
 
 const QString generationError = "error:Ошибка локальной генерации";
