@@ -7,6 +7,7 @@
 #include "app/shell/brand_splash.h"
 #include "app/shell/desktop_scale.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/brand_views.h"
 #include "app/ui/interface_font.h"
 #include "app/ui/ltext.h"
 #include "app/ui/theme_style.h"
@@ -184,6 +185,8 @@ CorvelApp::CorvelApp(RootOptions options, QWidget *parent)
             self->applyEnvironment(false);
     });
     applyEnvironment(false);
+    // The pages' brand pictures decode on the pool while the workspace loads.
+    BrandPictures::preload();
     runLoad();
 }
 
