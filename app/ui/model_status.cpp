@@ -198,7 +198,7 @@ ModelMenu::ModelMenu(const ModelStatusProps::Data &data, bool canInstall, QWidge
     column->setSpacing(UiScale::px(2));
 
     m_title = new LText(trNoop("Модели"), body);
-    m_title->setFont(UiScale::font(TextStyle::titleLarge));
+    m_title->setTextStyle(TextStyle::titleLarge);
     m_title->setContentsMargins(UiScale::px(24), 0, UiScale::px(24), UiScale::px(12));
     column->addWidget(m_title);
 
