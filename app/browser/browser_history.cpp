@@ -40,6 +40,8 @@ public:
         host = new ElidedText(this);
         host->setTextStyle(TextStyle::bodySmall);
         host->setInk(&color::ColorScheme::onSurfaceVariant);
+        // An address reads left to right in every language.
+        host->setTextDirection(Qt::LeftToRight);
         const std::optional<WebAddress> address = WebAddress::parse(visit.address);
         host->setText(address ? address->host() : visit.address);
         column->addWidget(label);

@@ -148,6 +148,8 @@ public:
         host = new ElidedText(this);
         host->setTextStyle(TextStyle::bodySmall);
         host->setInk(&color::ColorScheme::onSurfaceVariant);
+        // An address reads left to right in every language.
+        host->setTextDirection(Qt::LeftToRight);
         texts->addWidget(label);
         texts->addWidget(host);
         row->addLayout(texts, 1);

@@ -474,10 +474,8 @@ QWidget *scrollingColumn(QWidget *content, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
     // The page's own background (or the brand backdrop) shows through the list.
-    content->setAutoFillBackground(false);
+    setScrolledContent(scroll, content);
     return scroll;
 }
 

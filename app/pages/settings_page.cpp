@@ -206,6 +206,8 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     m_storage = new SettingRow;
     m_storage->setTitleSource(QStringLiteral("Локальное хранилище"));
     m_storage->setSubtitleLines(2);
+    // A path reads left to right in every language.
+    m_storage->subtitle()->setTextDirection(Qt::LeftToRight);
     m_storage->setInert(true);
     m_copyPath = new IconButton(QStringLiteral("copy"), IconButton::Kind::standard, 40);
     m_copyPath->setToolTipSource(QStringLiteral("Скопировать путь"));

@@ -7,6 +7,7 @@
 #include "app/shell/brand_splash.h"
 #include "app/shell/desktop_scale.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/brand_views.h"
 #include "app/ui/interface_font.h"
 #include "app/ui/ltext.h"
 #include "app/ui/theme_style.h"
@@ -185,6 +186,8 @@ CorvelApp::CorvelApp(RootOptions options, QWidget *parent)
             self->applyEnvironment(false);
     });
     applyEnvironment(false);
+    // The pages' brand pictures decode on the pool while the workspace loads.
+    BrandPictures::preload();
     // The load starts from the event loop: its reads may all be done before the first await,
     // and the view must leave its constructor on the loading screen either way, so whoever
     // made it sees every change of screen.

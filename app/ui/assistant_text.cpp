@@ -505,14 +505,12 @@ AssistantText::AssistantText(QWidget *parent) : QWidget(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_heading = new LText(trNoop("Источники"), this);
+    m_heading->setTextStyle(TextStyle::titleSmall);
     m_heading->hide();
     m_layout->addWidget(m_heading);
-    connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
-        m_layout->setSpacing(UiScale::px(12));
-        m_heading->setFont(UiScale::font(TextStyle::titleSmall));
-    });
+    connect(UiScale::notifier(), &ZoomNotifier::changed, this,
+            [this] { m_layout->setSpacing(UiScale::px(12)); });
     m_layout->setSpacing(UiScale::px(12));
-    m_heading->setFont(UiScale::font(TextStyle::titleSmall));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

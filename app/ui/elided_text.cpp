@@ -67,13 +67,16 @@ QStringList elideLines(const QString &text, const QFont &font, int width, int ma
 }
 
 void drawTextLine(QPainter &painter, const QRect &box, Qt::Alignment alignment,
-                  Qt::LayoutDirection direction, const QString &text)
+                  Qt::LayoutDirection direction, const QString &text,
+                  Qt::LayoutDirection textDirection)
 {
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width());
     const Qt::Alignment horizontal =
         QStyle::visualAlignment(direction, alignment & Qt::AlignHorizontal_Mask);
     const Qt::LayoutDirection before = painter.layoutDirection();
-    painter.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    if (textDirection == Qt::LayoutDirectionAuto)
+        textDirection = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    painter.setLayoutDirection(textDirection);
     painter.drawText(box, int(horizontal | Qt::AlignAbsolute | Qt::AlignVCenter), shown);
     painter.setLayoutDirection(before);
 }
@@ -142,6 +145,14 @@ void ElidedText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void ElidedText::setTextDirection(Qt::LayoutDirection direction)
+{
+    if (m_textDirection == direction)
+        return;
+    m_textDirection = direction;
+    update();
+}
+
 void ElidedText::applyMetrics()
 {
     setFont(UiScale::font(m_style, m_weight));
@@ -188,7 +199,8 @@ void ElidedText::paintEvent(QPaintEvent *)
     const QStringList lines = shownLines();
     int y = qMax(0, (height() - step * int(lines.size())) / 2);
     for (const QString &line : lines) {
-        drawTextLine(p, QRect(0, y, width(), step), m_alignment, layoutDirection(), line);
+        drawTextLine(p, QRect(0, y, width(), step), m_alignment, layoutDirection(), line,
+                     m_textDirection);
         y += step;
     }
 }

@@ -20,8 +20,12 @@ QStringList elideLines(const QString &text, const QFont &font, int width, int ma
 // Draws one line of plain text in `box`, cut with an ellipsis to fit. The line is aligned by
 // the widget's direction (`alignment` is logical: leading, centre or trailing) and reads in
 // its own: a Russian name in an Arabic interface keeps its punctuation and ellipsis in place.
+// `textDirection` Qt::LayoutDirectionAuto takes the reading direction from the text's first
+// strong letter; Qt::LeftToRight is for paths and web addresses, which read left to right in
+// every language whatever their folder names are written in.
 void drawTextLine(QPainter &painter, const QRect &box, Qt::Alignment alignment,
-                  Qt::LayoutDirection direction, const QString &text);
+                  Qt::LayoutDirection direction, const QString &text,
+                  Qt::LayoutDirection textDirection = Qt::LayoutDirectionAuto);
 
 // The whole pixels a line of `text` needs: measured apart from a painter, the advance can come
 // out a fraction short of what a painter draws, which would cut the line's last letter.
@@ -49,6 +53,10 @@ public:
     void setFixedInk(const QColor &color);
     // Qt::AlignLeading (the default), Qt::AlignHCenter or Qt::AlignTrailing.
     void setAlignment(Qt::Alignment alignment);
+    // How the text reads: from its content (Qt::LayoutDirectionAuto, the default), or
+    // Qt::LeftToRight for a path or a web address.
+    void setTextDirection(Qt::LayoutDirection direction);
+    Qt::LayoutDirection textDirection() const { return m_textDirection; }
 
     QStringList shownLines() const { return elideLines(text(), font(), width(), m_maxLines); }
 
@@ -73,6 +81,7 @@ private:
     color::Argb color::ColorScheme::*m_ink = &color::ColorScheme::onSurface;
     QColor m_fixedInk;
     Qt::Alignment m_alignment = Qt::AlignLeading;
+    Qt::LayoutDirection m_textDirection = Qt::LayoutDirectionAuto;
 };
 
 } // namespace corvel

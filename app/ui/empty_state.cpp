@@ -51,9 +51,7 @@ EmptyState::EmptyState(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
-    body->setAutoFillBackground(false);
     m_column = new QVBoxLayout(body);
     m_column->addStretch(1);
     auto *icon = new EmptyIcon(body);
@@ -79,9 +77,8 @@ EmptyState::EmptyState(QWidget *parent) : QWidget(parent)
     });
     m_column->addWidget(m_action, 0, Qt::AlignHCenter);
     m_column->addStretch(1);
-    scroll->setWidget(body);
-    // setWidget fills the body with the window colour; the page paints its own.
-    body->setAutoFillBackground(false);
+    // The page behind paints the background (a backdrop, a card).
+    setScrolledContent(scroll, body);
     outer->addWidget(scroll);
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, &EmptyState::applyMetrics);
     applyMetrics();

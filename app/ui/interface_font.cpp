@@ -1,5 +1,7 @@
 #include "app/ui/interface_font.h"
 
+#include "app/ui/ui_scale.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 
@@ -26,7 +28,7 @@ void applyInterfaceFont(const QString &languageCode)
     if (font.families() == families)
         return;
     font.setFamilies(families);
-    QApplication::setFont(font);
+    UiScale::setApplicationFont(font);
 }
 
 } // namespace corvel

@@ -22,7 +22,8 @@
 // theme change animates frame by frame. Stock Qt widgets take their look from the generated
 // style sheet through setStyleRole(widget, StyleRole::filled / tonal / outlined / text / bare
 // / card ...): never set the role property by hand, never give a widget a style sheet of its
-// own. Text that should follow a theme change frame by frame is painted (ElidedText).
+// own. Text that should follow a theme change frame by frame is painted (ElidedText). A scroll
+// area gets its content through setScrolledContent(area, content), so the page shows through.
 //
 // Texts. Interface texts are Russian source texts: LText for labels, ElidedText::setSourceText
 // for wrapped or cut ones, IconButton::setToolTipSource for tool tips, trNoop("…") where a

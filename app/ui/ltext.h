@@ -4,11 +4,14 @@
 // place.
 
 #include "app/core/translation.h"
+#include "app/ui/ui_scale.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+
+#include <optional>
 
 namespace corvel {
 
@@ -21,6 +24,19 @@ public:
         // Interface texts are never markup, whatever a translation holds.
         setTextFormat(Qt::PlainText);
         retranslate();
+    }
+
+    // The label's font, a step of the type scale, following the zoom. Its families stay the
+    // application font's, which follow the language.
+    void setTextStyle(TextStyle style, int weight = -1)
+    {
+        const bool first = !m_style;
+        m_style = style;
+        m_weight = weight;
+        applyTextStyle();
+        if (first)
+            connect(UiScale::notifier(), &ZoomNotifier::changed, this,
+                    [this] { applyTextStyle(); });
     }
 
     const QString &sourceText() const { return m_source; }
@@ -74,9 +90,16 @@ protected:
 
 private:
     void retranslate() { setText(TranslationContext::tr(m_source)); }
+    void applyTextStyle()
+    {
+        if (m_style)
+            setFont(UiScale::font(*m_style, m_weight));
+    }
 
     QString m_source;
     Qt::TextElideMode m_elide = Qt::ElideNone;
+    std::optional<TextStyle> m_style;
+    int m_weight = -1;
 };
 
 } // namespace corvel

@@ -192,15 +192,13 @@ ModelMenu::ModelMenu(const ModelStatusProps::Data &data, bool canInstall, QWidge
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
-    body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, UiScale::px(12), 0, UiScale::px(8));
     column->setSpacing(UiScale::px(2));
 
     m_title = new LText(trNoop("Модели"), body);
-    m_title->setFont(UiScale::font(TextStyle::titleLarge));
+    m_title->setTextStyle(TextStyle::titleLarge);
     m_title->setContentsMargins(UiScale::px(24), 0, UiScale::px(24), UiScale::px(12));
     column->addWidget(m_title);
 
@@ -241,9 +239,8 @@ ModelMenu::ModelMenu(const ModelStatusProps::Data &data, bool canInstall, QWidge
     column->addLayout(doneRow);
     m_done = done;
 
-    scroll->setWidget(body);
-    // setWidget fills the body with the window colour; the menu stands on its popup's.
-    body->setAutoFillBackground(false);
+    // The menu stands on its popup's colour.
+    setScrolledContent(scroll, body);
     outer->addWidget(scroll);
     setWindowTitle(TranslationContext::tr("Модели"));
 }

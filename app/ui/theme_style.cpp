@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
 
@@ -138,6 +139,13 @@ void setStyleRole(QWidget *widget, StyleRole role)
         widget->style()->polish(widget);
         widget->update();
     }
+}
+
+void setScrolledContent(QScrollArea *area, QWidget *content)
+{
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
 }
 
 std::optional<StyleRole> styleRole(const QWidget *widget)

@@ -20,6 +20,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QWidget;
 
 namespace corvel {
@@ -48,6 +49,11 @@ QString styleRoleName(StyleRole role);
 // Gives a widget its role; a widget already shown is polished again so the rule takes hold.
 void setStyleRole(QWidget *widget, StyleRole role);
 std::optional<StyleRole> styleRole(const QWidget *widget);
+
+// Gives `area` its widget `content` so that what lies behind the area shows through: neither
+// the viewport nor the content fills its background (setWidget turns the content's filling on,
+// so it is turned off after it).
+void setScrolledContent(QScrollArea *area, QWidget *content);
 
 // An input field showing an error sets this property to true.
 inline constexpr char kStyleErrorProperty[] = "corvelError";

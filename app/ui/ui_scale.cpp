@@ -1,7 +1,9 @@
 #include "app/ui/ui_scale.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontInfo>
+#include <QWidget>
 
 namespace corvel {
 
@@ -36,8 +38,16 @@ void UiScale::applyFont()
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QFont font = QApplication::font();
         font.setPixelSize(s_basePixelSize);
-        QApplication::setFont(font);
+        setApplicationFont(font);
     }
+}
+
+void UiScale::setApplicationFont(const QFont &font)
+{
+    QApplication::setFont(font);
+    QEvent change(QEvent::ApplicationFontChange);
+    for (QWidget *widget : QApplication::allWidgets())
+        QCoreApplication::sendEvent(widget, &change);
 }
 
 ZoomNotifier *UiScale::notifier()
@@ -48,7 +58,11 @@ ZoomNotifier *UiScale::notifier()
 
 QFont UiScale::font(double logicalPixels, int weight)
 {
+    // Only the size and the weight count as set: the families stay the application font's
+    // wherever the font is used, so a widget given this font takes the interface font of a
+    // language chosen later.
     QFont font = QApplication::font();
+    font.setResolveMask(0);
     font.setPixelSize(qMax(1, textPx(logicalPixels)));
     font.setWeight(QFont::Weight(weight));
     return font;

@@ -48,6 +48,8 @@ public:
     static double textScale() { return s_textScale; }
     static void setTextScale(double scale);
     static QSize size(double w, double h) { return QSize(px(w), px(h)); }
+    // A font at a size and weight in the application font's families; a widget given it keeps
+    // following those families when the interface font changes with the language.
     static QFont font(double logicalPixels, int weight = QFont::Normal);
     // A step of the type scale; `weight` overrides the step's own weight when given.
     static QFont font(TextStyle style, int weight = -1);
@@ -56,6 +58,10 @@ public:
     // The size a layout rule compares with: the real size divided by the factor.
     static double logical(double real) { return real / s_factor; }
     static ZoomNotifier *notifier();
+    // Makes `font` the application font and has every widget take it, keeping what a widget
+    // set itself (a size, a weight): under an application style sheet Qt hands a new
+    // application font to windows only, and the widgets inside keep the one they had.
+    static void setApplicationFont(const QFont &font);
 
 private:
     static void applyFont();

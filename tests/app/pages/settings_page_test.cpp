@@ -95,6 +95,8 @@ TEST(SettingsPage, SectionsInOrderAndEveryControlReachesItsCallback)
 
     EXPECT_EQ(page.zoomRow()->subtitle()->text(), QStringLiteral("160%"));
     EXPECT_EQ(page.storageRow()->subtitle()->text(), QStringLiteral("/data/корвел"));
+    // The path reads left to right in a right-to-left interface too.
+    EXPECT_EQ(page.storageRow()->subtitle()->textDirection(), Qt::LeftToRight);
     QTest::mouseClick(page.copyPathButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/data/корвел"));
 }

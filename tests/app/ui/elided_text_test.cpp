@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,48 @@ TEST(ElidedText, MarkupIsShownAsWrittenAndInterfaceTextFollowsTheLanguage)
     text.setText(QStringLiteral("Код"));
     EXPECT_EQ(text.text(), QStringLiteral("Код"));
     EXPECT_EQ(text.heightForWidth(400), QFontMetrics(text.font()).lineSpacing());
+}
+
+// In a right-to-left interface a path whose first folder is written in Arabic still reads left
+// to right, its leading "/" first, while other data text reads as its first letter says.
+TEST(ElidedText, PathsReadLeftToRightWhateverTheirFoldersAreWrittenIn)
+{
+    const QString path = QStringLiteral("/بيانات/corvel");
+    struct Case
+    {
+        Qt::LayoutDirection set;
+        int expected; // how Qt lays the line out when told the direction
+    } const cases[] = {
+        {Qt::LayoutDirectionAuto, Qt::TextForceRightToLeft},
+        {Qt::LeftToRight, Qt::TextForceLeftToRight},
+    };
+    QList<QImage> shots;
+    for (const Case &c : cases) {
+        ElidedText text;
+        text.setLayoutDirection(Qt::RightToLeft);
+        text.setFixedInk(Qt::black);
+        text.setText(path);
+        text.setTextDirection(c.set);
+        EXPECT_EQ(text.textDirection(), c.set);
+        text.resize(400, QFontMetrics(text.font()).lineSpacing());
+
+        QImage shot(text.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::white);
+        text.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        // The line sits at the start of the interface, which is the right edge.
+        QImage expected(text.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        QPainter p(&expected);
+        p.setFont(text.font());
+        p.setPen(Qt::black);
+        p.drawText(text.rect(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | c.expected,
+                   path);
+        p.end();
+        EXPECT_EQ(shot, expected) << int(c.set);
+        shots << shot;
+    }
+    EXPECT_NE(shots[0], shots[1]);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The views with little behaviour of their own: hover preview, empty state, page frame and
 // pane grip.
 
+#include "app/core/corvel_theme.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/hover_preview.h"
 #include "app/ui/kit.h"
 #include "app/ui/page_frame.h"
 #include "app/ui/pane_grip.h"
+#include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 
 #include <QApplication>
@@ -13,7 +15,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,43 @@ TEST(EmptyState, ShowsWhatItIsGivenAndItsActionFollowsTheCallback)
     EXPECT_EQ(actions, 1);
     state.setProps({{"chat", "Начните чат", "", "Повторить"}, {}});
     EXPECT_FALSE(state.actionButton()->isEnabled());
+}
+
+// A page that paints its own background, as the brand backdrop does.
+class PaintedPage : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::red);
+    }
+};
+
+TEST(EmptyState, LetsThePageBehindItShowThroughUnderEveryTheme)
+{
+    PaintedPage page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *state = new EmptyState(&page);
+    state->setProps({{"chat", "Начните чат", "", ""}, {}});
+    layout->addWidget(state);
+    // A scroll area given its content by the kit lets the page through as well.
+    auto *area = new QScrollArea(&page);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    setScrolledContent(area, new QWidget);
+    layout->addWidget(area);
+    page.resize(400, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    for (CorvelTheme theme : {CorvelTheme::paper, CorvelTheme::midnight, CorvelTheme::sand}) {
+        ThemeStyle::apply(buildTheme(theme));
+        QApplication::processEvents();
+        const QImage shot = page.grab().toImage();
+        for (const QPoint &at : {QPoint(4, 4), QPoint(395, 150), QPoint(4, 595)})
+            EXPECT_EQ(shot.pixelColor(at).rgb(), QColor(Qt::red).rgb()) << int(theme);
+    }
 }
 
 TEST(PageFrame, CentresAColumnOfAtMost1320AndTranslatesItsTitle)
