@@ -12,6 +12,7 @@
 #include "app/pages/project_page.h"
 #include "app/pages/settings_page.h"
 #include "app/shell/chat_actions.h"
+#include "app/shell/chat_pipeline.h"
 #include "app/shell/chat_props.h"
 #include "app/shell/file_actions.h"
 #include "app/shell/layout_props.h"
@@ -277,6 +278,8 @@ ChatSideBindings ShellLayout::chatBindings()
     bind.openSource = [this](const QString &address) { openSource(address); };
     if (FileActions *files = m_services.files)
         bind.preview = [files](const LibraryFile &file) { files->preview(file); };
+    if (ChatPipeline *pipeline = m_services.pipeline)
+        bind.attach = [pipeline] { pipeline->chooseAttachment(); };
     // The full-screen browser belongs to the phone layout.
     if (!m_desktop)
         bind.phoneBrowser = [this] { openPhoneBrowser(); };
