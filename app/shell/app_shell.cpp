@@ -2,6 +2,7 @@
 
 #include "app/pages/profile_avatar.h"
 #include "app/pages/setup_page.h"
+#include "app/shell/attachment_sheet.h"
 #include "app/shell/avatar_picker.h"
 #include "app/shell/chat_actions.h"
 #include "app/shell/chat_pipeline.h"
@@ -69,6 +70,7 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     ChatPipeline::Options chat;
     chat.research = m_services.research;
     // The composer's attachment sheet imports into the library and attaches what it imported.
+    chat.chooseAttachmentSource = [this] { return chooseAttachmentSource(this); };
     chat.importAttachment = [actions = m_files.get()](bool imagesOnly) {
         return actions->import(imagesOnly, true);
     };

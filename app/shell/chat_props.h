@@ -29,8 +29,7 @@ struct ChatSideBindings
     // Opens a cited source.
     std::function<void(const QString &address)> openSource;
     // The composer's attach button: the attachment sheet and the import of the file chosen
-    // (ChatPipeline::chooseAttachment once the sheet is given to it); none leaves the button
-    // disabled.
+    // (ChatPipeline::chooseAttachment); none leaves the button disabled.
     std::function<void()> attach;
     // Opens a library file in the document page.
     std::function<void(const LibraryFile &)> preview;

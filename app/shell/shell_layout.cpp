@@ -12,6 +12,7 @@
 #include "app/pages/project_page.h"
 #include "app/pages/settings_page.h"
 #include "app/shell/chat_actions.h"
+#include "app/shell/chat_pipeline.h"
 #include "app/shell/chat_props.h"
 #include "app/shell/file_actions.h"
 #include "app/shell/layout_props.h"
@@ -50,6 +51,16 @@ const QString kSettingFailed = QStringLiteral("Не удалось сохран�
 bool takesHeaderButtons(PageKind kind)
 {
     return kind == PageKind::home || kind == PageKind::chatList || kind == PageKind::chat;
+}
+
+// The composer of a page that has one.
+ComposerBlock *composerOf(QWidget *page)
+{
+    if (auto *home = qobject_cast<HomePage *>(page))
+        return home->composerBlock();
+    if (auto *chat = qobject_cast<ChatPage *>(page))
+        return chat->composerBlock();
+    return nullptr;
 }
 
 ModelStatusProps modelPicker(ModelManager *models)
@@ -277,6 +288,8 @@ ChatSideBindings ShellLayout::chatBindings()
     bind.openSource = [this](const QString &address) { openSource(address); };
     if (FileActions *files = m_services.files)
         bind.preview = [files](const LibraryFile &file) { files->preview(file); };
+    if (ChatPipeline *pipeline = m_services.pipeline)
+        bind.attach = [pipeline] { pipeline->chooseAttachment(); };
     // The full-screen browser belongs to the phone layout.
     if (!m_desktop)
         bind.phoneBrowser = [this] { openPhoneBrowser(); };
@@ -296,7 +309,19 @@ void ShellLayout::refreshPage(const LayoutState &state)
     const Workspace &workspace = m_controller.workspace();
     const PageKind kind = corvel::pageKind(state);
     QWidget *current = m_area->page();
+    // The composer's focus is one for every page: when a page is replaced without a
+    // navigation (a question sent from home opens its chat) while its composer holds the
+    // focus, the composer of the page that follows takes it.
+    bool composerKeepsFocus = false;
     if (!current || kind != m_kind) {
+        QWidget *focus = QApplication::focusWidget();
+        if (current && focus && current->isAncestorOf(focus)) {
+            ComposerBlock *composer = composerOf(current);
+            composerKeepsFocus = composer && composer->isAncestorOf(focus);
+            // Taken off the page before it is hidden, which would otherwise pass the focus on
+            // along the tab chain to the window's first control.
+            setFocus(Qt::OtherFocusReason);
+        }
         m_kind = kind;
         switch (kind) {
         case PageKind::home:
@@ -447,6 +472,11 @@ void ShellLayout::refreshPage(const LayoutState &state)
             [](const QString &code) { return LanguagePack::download(code); }));
         break;
     }
+    }
+
+    if (composerKeepsFocus) {
+        if (ComposerBlock *composer = composerOf(current))
+            composer->focusMessage();
     }
 
     // The page plays in whenever the place in the shell changes.

@@ -409,6 +409,18 @@ QPainterPath strokeIcon(const QString &base)
         p.lineTo(13.5, 16);
         p.arcTo(QRectF(10.5, 14.5, 3, 3), 0, -180);
         p.lineTo(10.5, 8);
+    } else if (base == QLatin1String("photo-library")) {
+        // A picture with the frame of another behind it.
+        p.addRoundedRect(QRectF(7.5, 3, 13.5, 13.5), 2.5, 2.5);
+        p.moveTo(3.5, 7.5);
+        p.lineTo(3.5, 18.5);
+        p.quadTo(3.5, 20.5, 5.5, 20.5);
+        p.lineTo(16.5, 20.5);
+        p.moveTo(10, 13.5);
+        p.lineTo(13, 10);
+        p.lineTo(15, 12);
+        p.lineTo(16.5, 10.5);
+        p.lineTo(18.5, 13);
     } else if (base == QLatin1String("folder-new")) {
         p.moveTo(20.5, 11);
         p.lineTo(20.5, 8.5);

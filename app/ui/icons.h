@@ -21,8 +21,8 @@ namespace corvel {
 // "chevron-right", "pencil", "camera", "palette", "globe", "language", "travel-explore", "search",
 // "shield", "compass", "storage", "sidebar", "devices", "download", "folder-open"; for the
 // library and the document page "upload" and "save"; for the chat pages "new-chat" (a pen on
-// a square), "paperclip" and "folder-new". An unknown name
-// draws nothing. Icons that point along the reading direction ("back", "forward", "collapse",
+// a square), "paperclip", "folder-new" and "photo-library" (a picture before another). An unknown
+// name draws nothing. Icons that point along the reading direction ("back", "forward", "collapse",
 // "undo", "chevron-right") are mirrored for right-to-left.
 void paintIcon(QPainter &painter, const QString &name, const QRectF &box, const QColor &color,
                Qt::LayoutDirection direction = Qt::LeftToRight);

@@ -3,6 +3,7 @@
 #include "app/ui/appearance_context.h"
 #include "app/ui/ui_scale.h"
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QKeyEvent>
 #include <QPainter>
@@ -146,13 +147,32 @@ QCoro::Task<std::optional<int>> presentPopup(QWidget *anchor, PopupContent *cont
             dialog->deleteLater();
         co_return result;
     }
+    const std::optional<int> chosen = co_await presentBottomSheet(anchor, content);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<int>> presentBottomSheet(QWidget *anchor, PopupContent *content)
+{
+    QWidget *window = anchor->window();
+    std::optional<int> result;
+    QObject::connect(content, &PopupContent::finished, content,
+                     [&result](std::optional<int> r) { result = r; });
+    const QPointer<QWidget> before = QApplication::focusWidget();
     QPointer<BottomSheet> sheet = new BottomSheet(window, content);
     sheet->show();
     sheet->raise();
     sheet->setFocus(Qt::PopupFocusReason);
     co_await qCoro(content, &PopupContent::finished);
-    if (sheet)
+    if (sheet) {
+        // Hiding the focused sheet would pass the focus on along the tab chain, to the
+        // window's first control, drawn as if the keyboard had brought it there.
+        if (before && before->isVisible() && before->window() == sheet->window())
+            before->setFocus(Qt::PopupFocusReason);
+        else if (sheet->hasFocus() || sheet->isAncestorOf(QApplication::focusWidget()))
+            sheet->window()->setFocus(Qt::PopupFocusReason);
+        sheet->hide();
         sheet->deleteLater();
+    }
     co_return result;
 }
 

@@ -80,5 +80,8 @@ private:
 // by the popup and deleted with it.
 QCoro::Task<std::optional<int>> presentPopup(QWidget *anchor, PopupContent *content,
                                              double dialogMaxWidth);
+// Shows `content` in the modal bottom sheet over `anchor`'s window at any width and gives its
+// result. The keyboard focus goes back where it was when the sheet closes.
+QCoro::Task<std::optional<int>> presentBottomSheet(QWidget *anchor, PopupContent *content);
 
 } // namespace corvel

@@ -2,6 +2,8 @@
 
 #include "app/browser/browser_pane.h"
 #include "app/browser/phone_browser.h"
+#include "app/pages/chat_page.h"
+#include "app/pages/home_page.h"
 #include "app/pages/setting_rows.h"
 #include "app/pages/settings_page.h"
 #include "app/shell/app_shell.h"
@@ -436,6 +438,59 @@ TEST_F(ShellLayoutTest, TheBrowserSwitchOnTheChatListBringsAChatAlong)
     // Sections without the browser have no such buttons.
     controller()->select(Destination::files);
     EXPECT_EQ(layout()->browserButtons(), nullptr);
+}
+
+TEST_F(ShellLayoutTest, AQuestionSentFromHomeKeepsTheFocusInTheComposerOfItsChat)
+{
+    Workspace::Changes changes;
+    changes.chats = QList<Chat>{};
+    changes.tamsoAutoSearch = false;
+    start(changes);
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    auto *home = qobject_cast<HomePage *>(layout()->page());
+    ASSERT_NE(home, nullptr);
+    MessageField *typed = home->composerBlock()->composer()->field();
+    typed->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(typed, QStringLiteral("Hello there"));
+    QTest::keyClick(typed, Qt::Key_Return);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return qobject_cast<ChatPage *>(layout()->page()) && !controller()->busy() &&
+                   controller()->workspace().chats.size() == 1;
+        },
+        10'000));
+    auto *chat = qobject_cast<ChatPage *>(layout()->page());
+    QApplication::processEvents();
+    EXPECT_TRUE(chat->composerBlock()->composer()->field()->hasFocus())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+    EXPECT_FALSE(layout()->navigation()->brand()->hasFocus());
+}
+
+TEST_F(ShellLayoutTest, ANewChatTakesTheFocusOnlyWhenItIsBegunWithIt)
+{
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    controller()->select(Destination::chats);
+    // The browser switch on the chat list brings a chat along without reaching for the keyboard.
+    QTest::mouseClick(layout()->browserButtons()->toggleButton(), Qt::LeftButton);
+    auto *chat = qobject_cast<ChatPage *>(layout()->page());
+    ASSERT_NE(chat, nullptr);
+    MessageField *field = chat->composerBlock()->composer()->field();
+    // A focus asked for after the next frame would have arrived by now.
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(layout()->navigation()->brand()->hasFocus());
+
+    // The rail's new chat asks for it.
+    controller()->startChat();
+    chat = qobject_cast<ChatPage *>(layout()->page());
+    ASSERT_NE(chat, nullptr);
+    field = chat->composerBlock()->composer()->field();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
 }
 
 TEST_F(ShellLayoutTest, RailModesAreStoredWhereTheRailReadsThem)
