@@ -5,6 +5,7 @@
 #include "app/ui/elided_text.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
+#include "app/ui/push_button.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 
@@ -237,7 +238,7 @@ BrowserStartPage::BrowserStartPage(QWidget *parent) : QWidget(parent)
     }
     m_columnLayout->addWidget(chips);
 
-    m_history = new QPushButton(m_column);
+    m_history = new PushButton(m_column);
     setStyleRole(m_history, StyleRole::outlined);
     m_history->setCursor(Qt::PointingHandCursor);
     connect(m_history, &QPushButton::clicked, this, [this] {
@@ -267,9 +268,10 @@ void BrowserStartPage::applyMetrics()
     m_columnLayout->setSpacing(UiScale::px(14));
     m_pinsLayout->setSpacing(UiScale::px(8));
     m_column->setMaximumWidth(UiScale::px(kColumnMaxWidth));
+    const int icon = UiScale::px(18);
     m_history->setIcon(makeIcon(QStringLiteral("history"),
-                                QColor::fromRgba(AppearanceContext::palette(this).primary),
-                                UiScale::px(18)));
+                                QColor::fromRgba(AppearanceContext::palette(this).primary), icon));
+    m_history->setIconSize(QSize(icon, icon));
     for (QWidget *card : m_pinCards)
         static_cast<PinCard *>(card)->applyMetrics();
 }

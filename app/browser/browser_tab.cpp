@@ -11,6 +11,7 @@
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/popup.h"
+#include "app/ui/push_button.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 #include "veltane/webview_widget.h"
@@ -196,7 +197,7 @@ void BrowserTab::buildMarkerBar()
 {
     m_markerBar = new QWidget(m_body);
     auto *row = new QHBoxLayout(m_markerBar);
-    m_marker = new QPushButton(m_markerBar);
+    m_marker = new PushButton(m_markerBar);
     setStyleRole(m_marker, StyleRole::tonal);
     m_marker->setCursor(Qt::PointingHandCursor);
     connect(m_marker, &QPushButton::clicked, this,
@@ -438,10 +439,12 @@ void BrowserTab::refresh()
     const QString markerText = TranslationContext::tr(s.isMarking() ? "Готово" : "Маркер");
     if (m_marker->text() != markerText)
         m_marker->setText(markerText);
+    const int markerIcon = UiScale::px(18);
     m_marker->setIcon(
         makeIcon(s.isMarking() ? QStringLiteral("check") : QStringLiteral("pencil"),
                  QColor::fromRgba(loaded ? scheme.onSecondaryContainer : scheme.onSurfaceVariant),
-                 UiScale::px(18)));
+                 markerIcon));
+    m_marker->setIconSize(QSize(markerIcon, markerIcon));
     m_marker->setEnabled(loaded);
     for (ColorSwatch *swatch : m_swatches) {
         swatch->setVisible(s.isMarking());

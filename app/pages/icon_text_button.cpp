@@ -4,6 +4,7 @@
 #include "app/ui/appearance_context.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
+#include "app/ui/push_button.h"
 #include "app/ui/ui_scale.h"
 
 #include <QEvent>
@@ -67,7 +68,7 @@ QString IconTextButton::labelText() const
 QSize IconTextButton::sizeHint() const
 {
     const QFontMetrics metrics(UiScale::font(TextStyle::labelLarge));
-    return {UiScale::px(12 + 18 + 8 + 16) + metrics.horizontalAdvance(labelText()) + 1,
+    return {UiScale::px(12 + 18 + kIconTextGap + 16) + metrics.horizontalAdvance(labelText()) + 1,
             UiScale::px(40)};
 }
 
@@ -91,13 +92,14 @@ void IconTextButton::paintEvent(QPaintEvent *)
     }
     Cursor cursor(this, UiScale::px(12));
     const int icon = UiScale::px(18);
-    paintIcon(p, m_icon,
-              QRectF(cursor.next(icon, UiScale::px(8)), (height() - icon) / 2.0, icon, icon), ink,
-              layoutDirection());
+    paintIcon(
+        p, m_icon,
+        QRectF(cursor.next(icon, UiScale::px(kIconTextGap)), (height() - icon) / 2.0, icon, icon),
+        ink, layoutDirection());
     const QFont font = UiScale::font(TextStyle::labelLarge);
     p.setFont(font);
     p.setPen(ink);
-    const int room = width() - UiScale::px(12 + 18 + 8 + 16);
+    const int room = width() - UiScale::px(12 + 18 + kIconTextGap + 16);
     const QString label = QFontMetrics(font).elidedText(labelText(), Qt::ElideRight, qMax(0, room));
     p.drawText(QRect(cursor.next(room), 0, room, height()),
                int(Qt::AlignVCenter |

@@ -8,6 +8,7 @@
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/page_frame.h"
+#include "app/ui/push_button.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 
@@ -82,7 +83,7 @@ ProfilePage::ProfilePage(QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(UiScale::px(8));
     buttons->addStretch(1);
-    m_pick = new QPushButton(inner);
+    m_pick = new PushButton(inner);
     setStyleRole(m_pick, StyleRole::text);
     m_pick->setCursor(Qt::PointingHandCursor);
     connect(m_pick, &QPushButton::clicked, this, [this] {
