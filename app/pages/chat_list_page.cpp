@@ -6,6 +6,7 @@
 #include "app/pages/page_column.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/back_region.h"
+#include "app/ui/browser_buttons.h"
 #include "app/ui/choice_chip.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/icon_button.h"
@@ -23,6 +24,17 @@
 namespace corvel {
 
 namespace {
+
+// How a narrow column narrows the header once the title has a line of its own: the swap
+// button goes, then the new-folder button, the back button of a folder (Escape stands in for
+// it) and the browser switch, so "Новый чат" stays.
+enum HeaderStep
+{
+    hideSwap = 1,
+    hideNewFolder,
+    hideBack,
+    hideToggle,
+};
 
 // The search field: a magnifier before the text and room after it for the close button.
 class SearchField : public QLineEdit
@@ -109,6 +121,10 @@ ChatListPage::ChatListPage(QWidget *parent) : QWidget(parent)
             m_props.actions.onNewChat();
     });
     applyHeader();
+    m_frame->setHeaderSteps({hideToggle, 0, [this](int step) {
+                                 m_headerStep = step;
+                                 showHeader();
+                             }});
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -197,6 +213,19 @@ void ChatListPage::applyHeader()
     }
     header << m_newFolder << m_newChat;
     m_frame->setActions(header);
+    showHeader();
+    m_frame->fitHeader();
+}
+
+void ChatListPage::showHeader()
+{
+    const int step = m_headerStep;
+    m_backButton->setVisible(m_props.data.folder.has_value() && step < hideBack);
+    m_newFolder->setVisible(step < hideNewFolder);
+    for (const QPointer<QWidget> &action : m_shellActions) {
+        if (auto *buttons = qobject_cast<BrowserButtons *>(action.data()))
+            buttons->setFolded(step >= hideSwap, step >= hideToggle);
+    }
 }
 
 ChoiceChip *ChatListPage::chip(ChatFilter filter) const
@@ -237,7 +266,6 @@ void ChatListPage::setProps(ChatListPageProps props)
     m_initialised = true;
     m_props.data = std::move(props.data);
     const std::optional<ChatFolder> &folder = m_props.data.folder;
-    m_backButton->setVisible(folder.has_value());
     if (folder) {
         m_frame->setProps({{QString()}, {}});
         // A folder's name is the user's, shown as it is.
@@ -246,6 +274,8 @@ void ChatListPage::setProps(ChatListPageProps props)
         m_frame->setProps({{QStringLiteral("Чаты")}, {}});
         m_frame->title()->setSourceText(QStringLiteral("Чаты"));
     }
+    showHeader();
+    m_frame->fitHeader();
     updateList();
 }
 

@@ -95,6 +95,7 @@ protected:
 private:
     void applyMetrics();
     void applyHeader();
+    void showHeader();
     void retranslate();
     void updateList();
 
@@ -115,6 +116,7 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     ElidedText *m_notice = nullptr;
     QList<QPointer<QWidget>> m_shellActions;
+    int m_headerStep = 0; // how far a narrow column has narrowed the header
     std::map<QString, QPointer<FolderTile>> m_folderTiles;
     std::map<QString, QPointer<ChatTile>> m_chatTiles;
     int m_rowsCreated = 0;

@@ -2,6 +2,7 @@
 
 #include "app/core/translation.h"
 #include "app/pages/page_column.h"
+#include "app/ui/browser_buttons.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/icon_button.h"
@@ -13,6 +14,25 @@
 #include <QVBoxLayout>
 
 namespace corvel {
+
+namespace {
+
+// How a narrow column narrows the header, mildest first: the model picker shows only its
+// icon; then, with the title on its own line, the rename and star buttons move into the menu,
+// then the swap button and the browser switch; last, what has no other place goes (the model
+// picker, which the settings page also offers, then the back button, which Escape stands in
+// for), so the menu always stays.
+enum HeaderStep
+{
+    compactModel = 1,
+    foldChatButtons,
+    foldSwap,
+    foldToggle,
+    hideModel,
+    hideBack,
+};
+
+} // namespace
 
 QList<QPair<QString, ChatAction>> chatMenuEntries(bool archived)
 {
@@ -68,6 +88,10 @@ ChatPage::ChatPage(QWidget *parent) : QWidget(parent)
                     QPoint(layoutDirection() == Qt::RightToLeft ? 0 : menu->sizeHint().width(), 0));
     });
     applyHeader();
+    m_frame->setHeaderSteps({hideBack, compactModel, [this](int step) {
+                                 m_headerStep = step;
+                                 showHeader();
+                             }});
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -110,23 +134,71 @@ void ChatPage::applyHeader()
 
 void ChatPage::applyActions()
 {
+    m_rename->setEnabled(bool(m_props.actions.onRename));
+    m_back->setEnabled(bool(m_props.actions.onBack));
+    showHeader();
+    m_frame->fitHeader();
+}
+
+BrowserButtons *ChatPage::browserButtons() const
+{
+    for (const QPointer<QWidget> &action : m_shellActions) {
+        if (auto *buttons = qobject_cast<BrowserButtons *>(action.data()))
+            return buttons;
+    }
+    return nullptr;
+}
+
+void ChatPage::showHeader()
+{
     const ChatPageProps::Actions &a = m_props.actions;
+    const int step = m_headerStep;
     // Controls without their callback are absent rather than disabled, as a draft chat and a
     // busy shell offer neither the star nor the menu.
+    m_model->setCompact(step >= compactModel);
+    m_model->setVisible(step < hideModel);
     m_browser->setVisible(bool(a.onBrowser));
-    m_rename->setVisible(true);
-    m_rename->setEnabled(bool(a.onRename));
-    m_star->setVisible(bool(a.onToggleFavorite));
-    m_menuButton->setVisible(bool(a.onAction));
-    m_back->setEnabled(bool(a.onBack));
+    m_rename->setVisible(step < foldChatButtons);
+    m_star->setVisible(bool(a.onToggleFavorite) && step < foldChatButtons);
+    if (BrowserButtons *buttons = browserButtons())
+        buttons->setFolded(step >= foldSwap, step >= foldToggle);
+    m_back->setVisible(step < hideBack);
+    m_menuButton->setVisible(bool(a.onAction) || !foldedButtons().isEmpty());
+}
+
+QList<IconButton *> ChatPage::foldedButtons() const
+{
+    QList<IconButton *> folded;
+    const int step = m_headerStep;
+    if (BrowserButtons *buttons = browserButtons(); buttons && buttons->isOffered()) {
+        if (step >= foldSwap && buttons->offersSwap())
+            folded << buttons->swapButton();
+        if (step >= foldToggle)
+            folded << buttons->toggleButton();
+    }
+    if (step >= foldChatButtons) {
+        folded << m_rename;
+        if (m_props.actions.onToggleFavorite)
+            folded << m_star;
+    }
+    return folded;
 }
 
 QMenu *ChatPage::makeMenu()
 {
     auto *menu = new QMenu(this);
+    for (IconButton *button : foldedButtons()) {
+        QString text = TranslationContext::tr(button->toolTipSource());
+        QAction *entry = menu->addAction(text.replace(u'&', QStringLiteral("&&")));
+        entry->setEnabled(button->isEnabled());
+        connect(entry, &QAction::triggered, button, &QAbstractButton::click);
+    }
+    if (!m_props.actions.onAction)
+        return menu;
+    if (!menu->isEmpty())
+        menu->addSeparator();
     for (const auto &[text, action] : chatMenuEntries(m_props.data.chat.archived)) {
         QAction *entry = menu->addAction(TranslationContext::tr(text));
-        entry->setEnabled(bool(m_props.actions.onAction));
         connect(entry, &QAction::triggered, this, [this, action = action] {
             if (m_props.actions.onAction)
                 m_props.actions.onAction(action);
@@ -148,8 +220,8 @@ void ChatPage::showTitle()
 void ChatPage::setProps(ChatPageProps props)
 {
     m_props.actions = std::move(props.actions);
-    applyActions();
     m_model->setProps({props.data.model, m_props.actions.model});
+    applyActions();
     m_composer->setProps({props.data.composer, m_props.actions.composer});
     MessageListProps list;
     list.actions = {m_props.actions.onOpenSource, m_props.actions.onPreview,
@@ -164,8 +236,10 @@ void ChatPage::setProps(ChatPageProps props)
     m_initialised = true;
     m_props.data = std::move(props.data);
     const ChatPageProps::Data &d = m_props.data;
-    if (titleChanged)
+    if (titleChanged) {
         showTitle();
+        m_frame->fitHeader();
+    }
     const bool favorite = d.chat.favorite;
     m_star->setIconName(favorite ? QStringLiteral("star-filled") : QStringLiteral("star"));
     m_star->setToolTipSource(favorite ? QStringLiteral("Убрать из избранного")

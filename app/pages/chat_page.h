@@ -22,6 +22,7 @@ class QStackedLayout;
 
 namespace corvel {
 
+class BrowserButtons;
 class EmptyState;
 class IconButton;
 class PageFrame;
@@ -86,15 +87,20 @@ public:
     IconButton *renameButton() const { return m_rename; }
     IconButton *starButton() const { return m_star; }
     IconButton *menuButton() const { return m_menuButton; }
-    // The action menu as it would open now.
+    // The action menu as it would open now: first the header's buttons that a narrow column
+    // folded into it, then the chat's actions.
     QMenu *makeMenu();
+    // The header's buttons folded into the menu now, in header order.
+    QList<IconButton *> foldedButtons() const;
 
     void focusComposer() { m_composer->focusMessage(); }
 
 private:
     void applyHeader();
     void applyActions();
+    void showHeader();
     void showTitle();
+    BrowserButtons *browserButtons() const;
 
     ChatPageProps m_props;
     bool m_initialised = false;
@@ -110,6 +116,7 @@ private:
     IconButton *m_star = nullptr;
     IconButton *m_menuButton = nullptr;
     QList<QPointer<QWidget>> m_shellActions;
+    int m_headerStep = 0; // how far a narrow column has narrowed the header
 };
 
 } // namespace corvel

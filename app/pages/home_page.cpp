@@ -5,6 +5,7 @@
 #include "app/pages/page_column.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/brand_views.h"
+#include "app/ui/browser_buttons.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/page_frame.h"
@@ -18,6 +19,16 @@
 namespace corvel {
 
 namespace {
+
+// How a narrow column narrows the header: the model picker shows only its icon; with the
+// title on its own line, the swap button goes, then the model picker (the settings page offers
+// it too), so the browser switch stays.
+enum HeaderStep
+{
+    compactModel = 1,
+    hideSwap,
+    hideModel,
+};
 
 constexpr double kMarkSize = 43;
 constexpr double kGreetingSize = 30;
@@ -94,6 +105,10 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent)
     m_browser = new IconButton(QStringLiteral("globe"), IconButton::Kind::standard);
     m_browser->setToolTipSource(QStringLiteral("Браузер"));
     applyHeader();
+    m_frame->setHeaderSteps({hideModel, compactModel, [this](int step) {
+                                 m_headerStep = step;
+                                 showHeader();
+                             }});
 
     connect(m_history, &QAbstractButton::clicked, this, [this] {
         if (m_props.actions.onSelect)
@@ -132,15 +147,29 @@ void HomePage::applyHeader()
     }
     header << m_model << m_browser;
     m_frame->setActions(header);
+    showHeader();
+    m_frame->fitHeader();
+}
+
+void HomePage::showHeader()
+{
+    const int step = m_headerStep;
+    m_model->setCompact(step >= compactModel);
+    m_model->setVisible(step < hideModel);
     m_browser->setVisible(bool(m_props.actions.onBrowser));
+    for (const QPointer<QWidget> &action : m_shellActions) {
+        if (auto *buttons = qobject_cast<BrowserButtons *>(action.data()))
+            buttons->setFolded(step >= hideSwap, false);
+    }
 }
 
 void HomePage::setProps(HomePageProps props)
 {
     m_props.actions = std::move(props.actions);
-    m_browser->setVisible(bool(m_props.actions.onBrowser));
     m_history->setEnabled(bool(m_props.actions.onSelect));
     m_model->setProps({props.data.model, m_props.actions.model});
+    showHeader();
+    m_frame->fitHeader();
     m_composer->setProps({props.data.composer, m_props.actions.composer});
     if (m_initialised && props.data == m_props.data)
         return;

@@ -74,6 +74,7 @@ protected:
 private:
     void applyMetrics();
     void applyHeader();
+    void showHeader();
 
     HomePageProps m_props;
     bool m_initialised = false;
@@ -87,6 +88,7 @@ private:
     ComposerBlock *m_composer = nullptr;
     QWidget *m_column = nullptr;
     QList<QPointer<QWidget>> m_shellActions;
+    int m_headerStep = 0; // how far a narrow column has narrowed the header
 };
 
 } // namespace corvel

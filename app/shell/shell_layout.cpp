@@ -376,7 +376,7 @@ void ShellLayout::refreshPage(const LayoutState &state)
             };
         buttons.actions.onToggle = [this] { toggleBrowser(); };
         m_buttons->setProps(std::move(buttons));
-        m_buttons->setVisible(m_areaPlan.headerButtons);
+        m_buttons->setOffered(m_areaPlan.headerButtons);
     }
 
     FileActions *files = m_services.files;

@@ -38,6 +38,7 @@ BrowserButtons::BrowserButtons(QWidget *parent) : QWidget(parent)
 void BrowserButtons::applyMetrics()
 {
     m_layout->setSpacing(UiScale::px(4));
+    updateGeometry();
 }
 
 void BrowserButtons::setProps(BrowserButtonsProps props)
@@ -50,12 +51,52 @@ void BrowserButtons::setProps(BrowserButtonsProps props)
     if (same)
         return;
     const bool shown = m_props.data.shown;
-    m_swap->setVisible(shown);
     m_toggle->setChecked(shown);
     m_toggle->setKind(shown ? IconButton::Kind::tonal : IconButton::Kind::standard);
     m_toggle->setToolTipSource(shown ? QStringLiteral("Скрыть браузер")
                                      : QStringLiteral("Показать браузер"));
+    applyVisibility();
+}
+
+void BrowserButtons::setOffered(bool offered)
+{
+    m_offered = offered;
+    applyVisibility();
+}
+
+void BrowserButtons::setFolded(bool swap, bool toggle)
+{
+    m_swapFolded = swap;
+    m_toggleFolded = toggle;
+    applyVisibility();
+}
+
+void BrowserButtons::applyVisibility()
+{
+    m_swap->setVisible(m_props.data.shown && !m_swapFolded);
+    m_toggle->setVisible(!m_toggleFolded);
+    // Shown only within a header: a row without a parent is not made a window of its own.
+    const bool wanted = m_offered && (!m_swap->isHidden() || !m_toggle->isHidden());
+    if (!wanted)
+        hide();
+    else if (parentWidget())
+        show();
+    updateGeometry();
     adjustSize();
+}
+
+QSize BrowserButtons::sizeHint() const
+{
+    // Summed from the buttons shown, so a fold is measured at once.
+    int width = 0;
+    int shown = 0;
+    for (const IconButton *button : {m_swap, m_toggle}) {
+        if (button->isHidden())
+            continue;
+        width += button->sizeHint().width();
+        ++shown;
+    }
+    return {width + qMax(0, shown - 1) * m_layout->spacing(), m_toggle->sizeHint().height()};
 }
 
 } // namespace corvel

@@ -306,12 +306,32 @@ void ModelStatus::applyLoading()
     } else {
         if (m_spinner)
             m_spinner->stop();
-        setToolTip(QString());
+        // Without its label the button names what it stands for in its tool tip.
+        setToolTip(m_compact ? labelText() : QString());
     }
+}
+
+void ModelStatus::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    applyLoading();
+    updateGeometry();
+    update();
+}
+
+QString ModelStatus::compactIcon() const
+{
+    if (m_props.data.active)
+        return QStringLiteral("sparkle");
+    return m_props.data.info ? QStringLiteral("chat") : QStringLiteral("chip");
 }
 
 QSize ModelStatus::sizeHint() const
 {
+    if (m_compact)
+        return UiScale::size(40, 40);
     const QFontMetrics metrics(UiScale::font(TextStyle::labelLarge));
     int width =
         UiScale::px(12) + metrics.horizontalAdvance(labelText()) + 2 + UiScale::px(4 + 18 + 8);
@@ -322,6 +342,8 @@ QSize ModelStatus::sizeHint() const
 
 QSize ModelStatus::minimumSizeHint() const
 {
+    if (m_compact)
+        return sizeHint();
     return {UiScale::px(12 + 24 + 4 + 18 + 8), UiScale::px(40)};
 }
 
@@ -341,6 +363,26 @@ void ModelStatus::paintEvent(QPaintEvent *)
     if (showsFocusRing(this)) {
         p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
         p.drawPath(pill);
+    }
+    QColor ink = QColor::fromRgba(s.onSurface);
+    if (!isEnabled())
+        ink.setAlphaF(0.38);
+    if (m_compact) {
+        // One centred sign: the loading indicator while a model loads, else the icon.
+        if (m_props.data.loading) {
+            const int d = UiScale::px(18);
+            const QRectF arc((width() - d) / 2.0, (height() - d) / 2.0, d, d);
+            QPen track(QColor::fromRgba(s.primary), UiScale::px(2), Qt::SolidLine, Qt::RoundCap);
+            p.setPen(track);
+            const double turn = m_spinner ? m_spinner->currentValue().toDouble() : 0.0;
+            p.drawArc(arc.adjusted(1, 1, -1, -1), int(-turn * 16), 270 * 16);
+        } else {
+            const int icon = UiScale::px(22);
+            paintIcon(p, compactIcon(),
+                      QRectF((width() - icon) / 2.0, (height() - icon) / 2.0, icon, icon), ink,
+                      layoutDirection());
+        }
+        return;
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // Laid out from the start edge: spinner, label, chevron.
@@ -365,9 +407,6 @@ void ModelStatus::paintEvent(QPaintEvent *)
     const int room = width() - x - UiScale::px(4) - chevron - UiScale::px(8);
     const QString label = metrics.elidedText(labelText(), Qt::ElideRight, qMax(0, room));
     const int labelWidth = metrics.horizontalAdvance(label);
-    QColor ink = QColor::fromRgba(s.onSurface);
-    if (!isEnabled())
-        ink.setAlphaF(0.38);
     p.setPen(ink);
     p.setFont(font);
     p.drawText(QRect(place(labelWidth), 0, labelWidth, height()), Qt::AlignCenter, label);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The model picker: a text button with the model's label and a chevron, which opens the model
-// menu (a dialog on wide windows, a bottom sheet on narrow ones) and acts on its result.
+// menu (a dialog on wide windows, a bottom sheet on narrow ones) and acts on its result. In a
+// crowded header it can show an icon in place of the label, which then becomes its tool tip.
 
 #include "app/assistant/tamso/tamso_info.h"
 #include "app/ui/popup.h"
@@ -106,6 +107,11 @@ public:
     const ModelStatusProps &props() const { return m_props; }
     // The label as shown.
     QString labelText() const;
+    // Icon-only: the icon of what answers ("sparkle" the model, "chat" chatting without one,
+    // "chip" no model), or the loading indicator.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    QString compactIcon() const;
     // The menu while it is open, else null.
     ModelMenu *openMenu() const { return m_menu; }
 
@@ -127,6 +133,7 @@ private:
 
     ModelStatusProps m_props;
     bool m_initialised = false;
+    bool m_compact = false;
     bool m_hovered = false;
     QPointer<ModelMenu> m_menu;
     QVariantAnimation *m_spinner = nullptr;

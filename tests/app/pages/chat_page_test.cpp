@@ -1,14 +1,17 @@
-// The chat page: its header for stored chats, drafts and a busy shell, the entries it shows,
-// and what survives an update.
+// The chat page: its header for stored chats, drafts and a busy shell and in a narrow column,
+// the entries it shows, and what survives an update.
 
 #include "app/pages/chat_page.h"
 
+#include "app/core/translation.h"
 #include "app/pages/icon_text_button.h"
 #include "app/ui/attachment_thumbnail.h"
+#include "app/ui/browser_buttons.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/page_frame.h"
+#include "tests/support/header_layout_check.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QAbstractButton>
@@ -276,6 +279,86 @@ TEST_F(ChatPageTest, ScrollAndCaretSurviveUpdates)
     EXPECT_EQ(list->topVisibleEntry()->first, top->first);
     EXPECT_EQ(list->topVisibleEntry()->second, top->second);
     EXPECT_EQ(page.frame()->title()->text(), QStringLiteral("Квазары и пульсары"));
+}
+
+// The menu's entries as shown, a separator as "-".
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *entry : menu->actions())
+        texts << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    return texts;
+}
+
+TEST_F(ChatPageTest, ANarrowColumnFoldsTheHeaderIntoTheMenuAndNothingOverlaps)
+{
+    int swaps = 0;
+    int toggles = 0;
+    auto *buttons = new BrowserButtons;
+    buttons->setProps({{true}, {[&] { ++swaps; }, [&] { ++toggles; }}});
+    page.setHeaderActions({buttons});
+    Chat chat = storedChat({said(QStringLiteral("Привет"))});
+    chat.title = QStringLiteral("Планирование поездки в горы на длинные выходные");
+    show(props(chat));
+    EXPECT_EQ(page.frame()->headerStep(), 0);
+    EXPECT_FALSE(page.modelStatus()->isCompact());
+    EXPECT_TRUE(page.foldedButtons().isEmpty());
+
+    const QStringList chatEntries{QStringLiteral("Переместить в проект"),
+                                  QStringLiteral("Переместить в папку"), QStringLiteral("В архив"),
+                                  QStringLiteral("Удалить чат")};
+    bool sawFolds = false;
+    for (int width = 1100; width >= 80; width -= 20) {
+        page.resize(width, 760);
+        settle();
+        SCOPED_TRACE(width);
+        ASSERT_EQ(headerLayoutFault(*page.frame()), QString());
+        // Whatever left the row is in the menu, before the chat's own entries.
+        std::unique_ptr<QMenu> menu(page.makeMenu());
+        QStringList expected;
+        for (IconButton *button : page.foldedButtons()) {
+            EXPECT_FALSE(button->isVisible());
+            expected << TranslationContext::tr(button->toolTipSource());
+        }
+        if (!expected.isEmpty())
+            expected << QStringLiteral("-");
+        expected << chatEntries;
+        EXPECT_EQ(menuTexts(menu.get()), expected);
+        EXPECT_TRUE(page.menuButton()->isVisible());
+        sawFolds = sawFolds || page.foldedButtons().size() == 4;
+    }
+    EXPECT_TRUE(sawFolds);
+    // The narrowest column keeps the menu, and the menu does what the buttons did.
+    EXPECT_FALSE(page.backButton()->isVisible());
+    ASSERT_EQ(page.foldedButtons(),
+              (QList<IconButton *>{buttons->swapButton(), buttons->toggleButton(),
+                                   page.renameButton(), page.starButton()}));
+    std::unique_ptr<QMenu> menu(page.makeMenu());
+    for (int i = 0; i < 4; ++i)
+        menu->actions().at(i)->trigger();
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(favorites, 1);
+
+    // A draft offers no chat actions, but a menu still holds what was folded.
+    show(props(Chat{}));
+    settle();
+    menu.reset(page.makeMenu());
+    EXPECT_EQ(menuTexts(menu.get()),
+              (QStringList{QStringLiteral("Поменять панели местами"),
+                           QStringLiteral("Скрыть браузер"), QStringLiteral("Переименовать")}));
+    EXPECT_TRUE(page.menuButton()->isVisible());
+
+    // Wide again, everything is back in the header and the draft has no menu.
+    page.resize(1100, 760);
+    settle();
+    EXPECT_EQ(page.frame()->headerStep(), 0);
+    EXPECT_TRUE(page.foldedButtons().isEmpty());
+    EXPECT_TRUE(page.renameButton()->isVisible());
+    EXPECT_TRUE(buttons->swapButton()->isVisible());
+    EXPECT_FALSE(page.menuButton()->isVisible());
+    EXPECT_EQ(headerLayoutFault(*page.frame()), QString());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/browser/browser_pane.h"
 #include "app/browser/phone_browser.h"
+#include "app/pages/chat_list_page.h"
 #include "app/pages/chat_page.h"
 #include "app/pages/home_page.h"
 #include "app/pages/setting_rows.h"
@@ -14,8 +15,11 @@
 #include "app/ui/desktop_navigation.h"
 #include "app/ui/desktop_rail.h"
 #include "app/ui/icon_button.h"
+#include "app/ui/page_frame.h"
 #include "app/ui/pane_grip.h"
 #include "app/ui/ui_scale.h"
+#include "tests/support/header_layout_check.h"
+#include "tests/support/qstring_printer.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -438,6 +442,67 @@ TEST_F(ShellLayoutTest, TheBrowserSwitchOnTheChatListBringsAChatAlong)
     // Sections without the browser have no such buttons.
     controller()->select(Destination::files);
     EXPECT_EQ(layout()->browserButtons(), nullptr);
+}
+
+// The frame of the page shown, when it is one whose header takes the browser buttons.
+PageFrame *headerFrame(QWidget *page)
+{
+    if (auto *chat = qobject_cast<ChatPage *>(page))
+        return chat->frame();
+    if (auto *home = qobject_cast<HomePage *>(page))
+        return home->frame();
+    if (auto *list = qobject_cast<ChatListPage *>(page))
+        return list->frame();
+    return nullptr;
+}
+
+TEST_F(ShellLayoutTest, HeadersBesideTheBrowserPaneNeverOverlapAtNarrowDesktopWidths)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(direction);
+        for (const double fraction : {0.27, 0.59, 0.73}) {
+            Workspace::Changes changes;
+            Chat chat = makeChat(QStringLiteral("a"));
+            chat.title = QStringLiteral("Планирование поездки в горы на длинные выходные");
+            changes.chats = QList<Chat>{chat, makeChat(QStringLiteral("b"), true)};
+            changes.chatWithBrowserPane = DesktopPaneMode::expanded;
+            changes.tabsPaneMode = DesktopPaneMode::expanded;
+            changes.browserFraction = fraction;
+            start(changes, 1024, 760);
+            controller()->setBrowserVisible(true);
+            for (const Destination destination : {Destination::home, Destination::chats}) {
+                for (const bool inChat : {false, true}) {
+                    controller()->select(destination);
+                    if (inChat)
+                        controller()->openChat(controller()->workspace().chats.first());
+                    for (const int width : {1024, 900, 760, 740}) {
+                        shell->resize(width, 760);
+                        QApplication::processEvents();
+                        SCOPED_TRACE(
+                            QStringLiteral("%1 %2 at %3, browser share %4, %5")
+                                .arg(inChat ? QStringLiteral("chat from") : QStringLiteral("page"))
+                                .arg(int(destination))
+                                .arg(width)
+                                .arg(fraction)
+                                .arg(direction == Qt::RightToLeft ? "rtl" : "ltr")
+                                .toStdString());
+                        ASSERT_TRUE(layout()->isDesktop());
+                        ASSERT_TRUE(controller()->browserVisible());
+                        PageFrame *frame = headerFrame(layout()->page());
+                        ASSERT_NE(frame, nullptr);
+                        EXPECT_EQ(headerLayoutFault(*frame), QString());
+                        // On a chat, the browser switch is in the row or in the menu.
+                        BrowserButtons *buttons = layout()->browserButtons();
+                        ASSERT_NE(buttons, nullptr);
+                        if (auto *chatPage = qobject_cast<ChatPage *>(layout()->page()))
+                            EXPECT_TRUE(
+                                buttons->toggleButton()->isVisible() ||
+                                chatPage->foldedButtons().contains(buttons->toggleButton()));
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ShellLayoutTest, AQuestionSentFromHomeKeepsTheFocusInTheComposerOfItsChat)

@@ -211,5 +211,36 @@ TEST_F(ModelStatusTest, LoadingShowsAnIndicatorBesideTheLabel)
     EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
+TEST_F(ModelStatusTest, CompactShowsTheIconOfWhatAnswersAndNamesItInTheToolTip)
+{
+    struct Case
+    {
+        ModelStatusProps::Data data;
+        const char *icon;
+    };
+    const Case cases[] = {
+        {{kInfo, true, false}, "sparkle"},
+        {{kInfo, false, false}, "chat"},
+        {{std::nullopt, false, false}, "chip"},
+    };
+    for (const Case &c : cases) {
+        status->setCompact(false);
+        status->setProps({c.data, calls.actions()});
+        const int full = status->sizeHint().width();
+        status->setCompact(true);
+        EXPECT_EQ(status->compactIcon(), QString::fromLatin1(c.icon));
+        EXPECT_EQ(status->sizeHint(), UiScale::size(40, 40));
+        EXPECT_LT(status->sizeHint().width(), full);
+        EXPECT_EQ(status->toolTip(), status->labelText());
+    }
+    // While a model loads the tool tip says so, compact or not; back in full it has none.
+    status->setProps({{std::nullopt, false, true}, calls.actions()});
+    EXPECT_EQ(status->toolTip(), TranslationContext::tr("Загрузка модели…"));
+    status->setProps({{kInfo, true, false}, calls.actions()});
+    status->setCompact(false);
+    EXPECT_TRUE(status->toolTip().isEmpty());
+    EXPECT_GT(status->sizeHint().width(), UiScale::px(40));
+}
+
 } // namespace
 } // namespace corvel

@@ -1,5 +1,5 @@
-// The views with little behaviour of their own: hover preview, empty state, page frame and
-// pane grip.
+// The views with little behaviour of their own: hover preview, empty state, page frame (and
+// how its header narrows in a narrow column) and pane grip.
 
 #include "app/core/corvel_theme.h"
 #include "app/ui/empty_state.h"
@@ -9,6 +9,8 @@
 #include "app/ui/pane_grip.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
+#include "tests/support/header_layout_check.h"
+#include "tests/support/qstring_printer.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -167,6 +169,124 @@ TEST(PageFrame, CentresAColumnOfAtMost1320AndTranslatesItsTitle)
     // The same body again stays in place.
     frame.setBody(body);
     EXPECT_EQ(frame.body(), body);
+}
+
+// A header view of a fixed size that a step can make narrower.
+class Box : public QWidget
+{
+public:
+    explicit Box(int width) : m_width(width)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setWidth(int width)
+    {
+        m_width = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {m_width, 40}; }
+
+private:
+    int m_width;
+};
+
+TEST(PageFrame, NarrowsItsHeaderStepByStepWithoutOverlapInEitherDirection)
+{
+    UiScale::setZoom(100);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        PageFrame frame;
+        frame.setLayoutDirection(direction);
+        frame.title()->setText(QStringLiteral("Планирование поездки в горы"));
+        auto *back = new Box(40);
+        auto *picker = new Box(96);
+        QList<Box *> buttons{new Box(40), new Box(40), new Box(40)};
+        frame.setLeading(back);
+        frame.setActions({picker, buttons[0], buttons[1], buttons[2]});
+        frame.setBody(new QWidget);
+        // 1: the picker goes compact (the title keeps its row up to here); 2: two buttons
+        // fold away; 3: the back button and the picker go.
+        QList<int> applied;
+        frame.setHeaderSteps({3, 1, [&](int step) {
+                                  applied << step;
+                                  picker->setWidth(step >= 1 ? 40 : 96);
+                                  buttons[0]->setVisible(step < 2);
+                                  buttons[1]->setVisible(step < 2);
+                                  back->setVisible(step < 3);
+                                  picker->setVisible(step < 3);
+                              }});
+        frame.resize(900, 600);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        EXPECT_EQ(frame.headerStep(), 0);
+        EXPECT_FALSE(frame.titleOnOwnLine());
+
+        int step = 0;
+        bool ownLine = false;
+        for (int width = 900; width >= 60; width -= 7) {
+            frame.resize(width, 600);
+            QApplication::processEvents();
+            SCOPED_TRACE(width);
+            EXPECT_EQ(headerLayoutFault(frame), QString());
+            // A narrower column never shows more.
+            EXPECT_GE(frame.headerStep(), step);
+            EXPECT_TRUE(frame.titleOnOwnLine() || !ownLine);
+            // The title leaves the row only once it is past the steps it keeps its row for.
+            if (frame.titleOnOwnLine())
+                EXPECT_GE(frame.headerStep(), 1);
+            else
+                EXPECT_LE(frame.headerStep(), 1);
+            step = frame.headerStep();
+            ownLine = frame.titleOnOwnLine();
+            if (direction == Qt::RightToLeft && back->isVisible())
+                EXPECT_GT(back->geometry().left(), buttons[2]->geometry().right());
+        }
+        EXPECT_EQ(step, 3);
+        EXPECT_TRUE(ownLine);
+        // 60 less the sides holds the last button alone.
+        EXPECT_TRUE(buttons[2]->isVisible());
+
+        // Wide again, everything comes back in one row.
+        applied.clear();
+        frame.resize(900, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(frame.headerStep(), 0);
+        EXPECT_FALSE(frame.titleOnOwnLine());
+        EXPECT_EQ(applied.value(applied.size() - 1), 0);
+        EXPECT_TRUE(back->isVisible() && buttons[0]->isVisible());
+        EXPECT_EQ(headerLayoutFault(frame), QString());
+
+        // A view that grows by itself is noticed: the header narrows again before the
+        // next layout.
+        frame.resize(400, 600);
+        QApplication::processEvents();
+        const int before = frame.headerStep();
+        buttons[2]->setWidth(200);
+        QApplication::processEvents();
+        EXPECT_GT(frame.headerStep(), before);
+        EXPECT_EQ(headerLayoutFault(frame), QString());
+    }
+}
+
+TEST(PageFrame, TheTitleKeepsRoomForItsLongestWord)
+{
+    UiScale::setZoom(100);
+    const QFont font = UiScale::font(TextStyle::headlineSmall, QFont::Bold);
+    // A short title asks only for itself; a long one for its longest word, within bounds.
+    EXPECT_EQ(titleMinWidth(font, QString()), 0);
+    EXPECT_EQ(titleMinWidth(font, QStringLiteral("Чаты")), lineRoom(font, QStringLiteral("Чаты")));
+    const int word = lineRoom(font, QStringLiteral("Планирование"));
+    ASSERT_GT(word, UiScale::px(kHeaderTitleMinWidth));
+    EXPECT_EQ(titleMinWidth(font, QStringLiteral("Планирование поездки в горы")), word);
+    EXPECT_EQ(titleMinWidth(font, QStringLiteral("в горы на выходные и ещё немного")),
+              UiScale::px(kHeaderTitleMinWidth));
+    EXPECT_EQ(titleMinWidth(font, QString(40, u'ж') + QStringLiteral(" и")),
+              UiScale::px(kHeaderTitleWordWidth));
+    UiScale::setZoom(150);
+    EXPECT_EQ(titleMinWidth(UiScale::font(TextStyle::headlineSmall, QFont::Bold),
+                            QStringLiteral("в горы на выходные и ещё немного")),
+              UiScale::px(kHeaderTitleMinWidth));
+    UiScale::setZoom(100);
 }
 
 TEST(PaneGrip, ReportsEachMoveAndTheEnd)
