@@ -89,18 +89,18 @@ ThemePreviewCard::ThemePreviewCard(CorvelTheme theme, QWidget *parent)
     : QAbstractButton(parent), m_theme(theme)
 {
     followFocusReasons();
-    setCheckable(false);
+    // Checked is what accessibility announces as selected; a tap reports the theme and leaves
+    // the state to the owner.
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(TranslationContext::tr(label(theme)));
-    setAccessibleDescription(QStringLiteral("unselected"));
 }
 
 void ThemePreviewCard::setSelected(bool selected)
 {
     m_selected = selected;
-    // Announced as a selected or an unselected button.
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QStringLiteral("unselected"));
+    setChecked(selected);
     update();
 }
 

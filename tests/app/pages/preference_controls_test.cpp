@@ -4,6 +4,7 @@
 #include "app/pages/setting_rows.h"
 #include "app/ui/ui_scale.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -43,10 +44,21 @@ TEST(ThemeGrid, LaysOutSixCardsInDeclarationOrderAndReportsATap)
     // Three cards a row: the fourth starts the second row.
     EXPECT_EQ(grid.cards()[3]->x(), grid.cards()[0]->x());
     EXPECT_GT(grid.cards()[3]->y(), grid.cards()[0]->y());
+    // Accessibility hears which card is the selected one.
+    const auto announcedChecked = [](ThemePreviewCard *card) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+        return face && face->state().checkable && face->state().checked;
+    };
+    EXPECT_TRUE(announcedChecked(grid.cards()[3]));
+    EXPECT_FALSE(announcedChecked(grid.cards()[5]));
     std::optional<CorvelTheme> picked;
     QObject::connect(&grid, &ThemeGrid::picked, [&](CorvelTheme t) { picked = t; });
     QTest::mouseClick(grid.cards()[5], Qt::LeftButton);
     EXPECT_EQ(picked, CorvelTheme::forest);
+    // The tap reports the theme; which card is selected stays the owner's to say.
+    EXPECT_FALSE(grid.cards()[5]->selected());
+    EXPECT_FALSE(announcedChecked(grid.cards()[5]));
+    EXPECT_TRUE(announcedChecked(grid.cards()[3]));
 }
 
 struct Recorded
