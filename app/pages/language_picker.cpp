@@ -251,7 +251,7 @@ QCoro::Task<std::optional<LanguagePack>> pickLanguage(QWidget *anchor, QList<Lan
     auto chosen = std::make_shared<std::optional<LanguagePack>>();
     QObject::connect(picker, &PopupContent::finished, picker,
                      [picker, chosen](std::optional<int>) { *chosen = picker->chosen(); });
-    co_await presentPopup(anchor, picker, kPickerWidth);
+    co_await presentDialog(anchor, picker, kPickerWidth);
     co_return *chosen;
 }
 

@@ -466,7 +466,7 @@ QCoro::Task<> PreferenceControls::chooseTheme()
     QPointer<PreferenceControls> self(this);
     auto *content = new ThemeDialogContent(m_props.data.theme);
     emit dialogOpened(content);
-    const std::optional<int> picked = co_await presentPopup(this, content, kThemeDialogWidth);
+    const std::optional<int> picked = co_await presentDialog(this, content, kThemeDialogWidth);
     if (!self || !picked || *picked < 0 || *picked >= int(kCorvelThemes.size()))
         co_return;
     if (m_props.data.enabled && m_props.actions.onTheme)
@@ -484,7 +484,7 @@ QCoro::Task<> PreferenceControls::chooseLanguage()
     connect(picker, &PopupContent::finished, picker,
             [picker, chosen](std::optional<int>) { *chosen = picker->chosen(); });
     emit dialogOpened(picker);
-    co_await presentPopup(this, picker, 520);
+    co_await presentDialog(this, picker, 520);
     if (!self || !*chosen)
         co_return;
     if (m_props.data.enabled && m_props.actions.onLanguage)

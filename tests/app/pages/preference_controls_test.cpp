@@ -5,6 +5,7 @@
 #include "app/ui/ui_scale.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -157,21 +158,88 @@ TEST(PreferenceControls, EveryControlReportsItsValueAndNothingWorksWithoutTheCal
 
 TEST(PreferenceControls, TheThemeDialogReportsTheTappedCardAndACloseChangesNothing)
 {
-    Recorded recorded;
-    QWidget window;
-    window.resize(1000, 800);
-    auto *controls = new PreferenceControls(&window);
-    controls->setProps({dataFor(true, false, true), recorded.actions()});
-    window.show();
-    QObject::connect(controls, &PreferenceControls::dialogOpened, [](QWidget *content) {
-        QTimer::singleShot(0, content, [content] {
-            auto *dialog = static_cast<ThemeDialogContent *>(content);
-            QTest::mouseClick(dialog->grid()->cards()[2], Qt::LeftButton);
+    for (const bool tap : {true, false}) {
+        SCOPED_TRACE(tap ? "a card" : "closed");
+        Recorded recorded;
+        QWidget window;
+        window.resize(1000, 800);
+        auto *controls = new PreferenceControls(&window);
+        controls->setProps({dataFor(true, false, true), recorded.actions()});
+        window.show();
+        bool closed = false;
+        QObject::connect(controls, &PreferenceControls::dialogOpened, [&](QWidget *content) {
+            QTimer::singleShot(0, content, [&, content] {
+                auto *dialog = static_cast<ThemeDialogContent *>(content);
+                if (tap)
+                    QTest::mouseClick(dialog->grid()->cards()[2], Qt::LeftButton);
+                else
+                    dialog->finish(std::nullopt);
+                closed = true;
+            });
         });
-    });
-    QTest::mouseClick(controls->themeButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.calls.isEmpty(); }, 30000));
-    EXPECT_EQ(recorded.calls, (QList<QString>{"theme 2"}));
+        QTest::mouseClick(controls->themeButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 30000));
+        QTest::qWait(0);
+        EXPECT_EQ(recorded.calls, tap ? QList<QString>{"theme 2"} : QList<QString>{});
+    }
+}
+
+// The theme, language and search-engine choices are dialogs at every window width, at most
+// their own width and kept clear of a narrow window's sides.
+TEST(PreferenceControls, TheChoicesOpenAsDialogsOnNarrowWindowsToo)
+{
+    enum class Choice
+    {
+        theme,
+        language,
+        provider
+    };
+    struct Case
+    {
+        Choice choice;
+        int windowWidth;
+        int maxWidth;
+    } const cases[] = {
+        {Choice::theme, 1000, 570},   {Choice::theme, 600, 520},     {Choice::language, 1000, 520},
+        {Choice::language, 560, 480}, {Choice::provider, 1000, 420}, {Choice::provider, 420, 340},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 at %2").arg(int(c.choice)).arg(c.windowWidth).toStdString());
+        Recorded recorded;
+        QWidget window;
+        window.resize(UiScale::px(c.windowWidth), UiScale::px(800));
+        auto *controls = new PreferenceControls(&window);
+        controls->setProps({dataFor(true, false, true), recorded.actions()});
+        window.show();
+        QPointer<QWidget> opened;
+        bool checked = false;
+        const auto check = [&](QWidget *content) {
+            opened = content;
+            QTimer::singleShot(0, content, [&, content] {
+                auto *dialog = qobject_cast<PopupDialog *>(content->window());
+                EXPECT_NE(dialog, nullptr) << "a dialog, not a bottom sheet";
+                EXPECT_NE(content->window(), &window);
+                if (dialog) {
+                    EXPECT_LE(UiScale::logical(dialog->width()), c.maxWidth);
+                }
+                if (c.choice == Choice::theme) {
+                    // Three cards a row in the dialog's room.
+                    EXPECT_EQ(static_cast<ThemeDialogContent *>(content)->grid()->columns(), 3);
+                }
+                static_cast<PopupContent *>(content)->finish(std::nullopt);
+                checked = true;
+            });
+        };
+        QObject::connect(controls, &PreferenceControls::dialogOpened, check);
+        QObject::connect(controls->providerPicker(), &SearchProviderPicker::listOpened, check);
+        QWidget *button = c.choice == Choice::theme      ? controls->themeButton()
+                          : c.choice == Choice::language ? controls->languageButton()
+                                                         : controls->providerPicker();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, 30000));
+        EXPECT_TRUE(recorded.calls.isEmpty()) << "a closed dialog changes nothing";
+    }
 }
 
 } // namespace
