@@ -134,6 +134,15 @@ TEST(PreferenceControls, EveryControlReportsItsValueAndNothingWorksWithoutTheCal
     QTest::mouseClick(controls.animateBrowserSwitch(), Qt::LeftButton);
     EXPECT_EQ(recorded.calls, (QList<QString>{"animations 0", "backdrop 0", "size 1", "size 2",
                                               "swipe 1", "nav 0", "browser 0"}));
+    // A tap only reports: each switch still shows, and announces, the value it was given.
+    const auto announcedOn = [](QWidget *row) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+        return face && face->state().checkable && face->state().checked;
+    };
+    EXPECT_TRUE(controls.animationsSwitch()->value());
+    EXPECT_TRUE(announcedOn(controls.animationsSwitch()));
+    EXPECT_FALSE(controls.navigationSwipeSwitch()->value());
+    EXPECT_FALSE(announcedOn(controls.navigationSwipeSwitch()));
 
     // Reduced motion disables the two phone animation switches only.
     data.reduceMotion = true;
