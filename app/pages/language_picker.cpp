@@ -174,6 +174,7 @@ void LanguagePicker::rebuild()
     for (int i = 0; i < m_rows.size(); ++i) {
         const LanguagePickerRow &row = m_rows[i];
         auto *widget = new SettingRow(body);
+        widget->setObjectName(QStringLiteral("language-") + row.code);
         widget->setIconName(row.icon);
         widget->setTitle(row.title);
         widget->setSubtitle(row.subtitle);

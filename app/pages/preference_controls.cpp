@@ -92,6 +92,10 @@ ThemePreviewCard::ThemePreviewCard(CorvelTheme theme, QWidget *parent)
     // Checked is what accessibility announces as selected; a tap reports the theme and leaves
     // the state to the owner.
     setCheckable(true);
+    // Named by the stored theme, which stays the same in every language.
+    const std::string_view stored = storedName(theme);
+    setObjectName(QStringLiteral("theme-") +
+                  QLatin1String(stored.data(), qsizetype(stored.size())));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(TranslationContext::tr(label(theme)));
@@ -318,6 +322,7 @@ PreferenceControls::PreferenceControls(QWidget *parent) : QWidget(parent)
     column->setSpacing(UiScale::px(2));
 
     m_theme = new SettingRow(this);
+    m_theme->setObjectName(QStringLiteral("theme-button"));
     m_theme->setTitleSource(QStringLiteral("Тема"));
     auto *dot = new AccentDot(m_theme);
     m_themeDot = dot;
@@ -329,6 +334,7 @@ PreferenceControls::PreferenceControls(QWidget *parent) : QWidget(parent)
     column->addWidget(m_theme);
 
     m_language = new SettingRow(this);
+    m_language->setObjectName(QStringLiteral("language-button"));
     m_language->setIconName(QStringLiteral("language"));
     m_language->setTitleSource(QStringLiteral("Язык"));
     m_language->addTrailing(new PaintedIcon(QStringLiteral("chevron-right"), 22, m_language));
