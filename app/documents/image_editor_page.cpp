@@ -5,11 +5,11 @@
 #include "app/documents/ink_dialog.h"
 #include "app/documents/progress_indicator.h"
 #include "app/documents/transformation_controller.h"
-#include "app/documents/wrap_row.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/back_region.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/message_bar.h"
@@ -342,7 +342,7 @@ ImageEditorPage::ImageEditorPage(QString file, QWidget *parent)
     column->addWidget(m_body, 1);
 
     m_toolbar = new QWidget(body);
-    m_toolRow = new WrapRow(m_toolbar);
+    m_toolRow = new FlowLayout(m_toolbar, FlowLayout::Lines::centred);
     m_resize = new IconButton(QStringLiteral("aspect-ratio"), IconButton::Kind::standard, 40);
     m_resize->setToolTipSource(QStringLiteral("Изменить размер"));
     connect(m_resize, &QAbstractButton::clicked, this, [this] { resizeImage(); });

@@ -30,7 +30,7 @@ class EmptyState;
 class IconButton;
 class ProgressIndicator;
 class TransformationController;
-class WrapRow;
+class FlowLayout;
 
 // The canvas: the image at the largest size that fits, centred, with the marks and, in crop
 // mode, the crop frame over it. It turns the mouse and every finger into the state's
@@ -151,7 +151,7 @@ private:
     ImageViewport *m_viewport = nullptr;
     EditPainter *m_canvas = nullptr;
     QWidget *m_toolbar = nullptr;
-    WrapRow *m_toolRow = nullptr;
+    FlowLayout *m_toolRow = nullptr;
     IconButton *m_resize = nullptr;
     IconButton *m_move = nullptr;
     QAbstractButton *m_tool = nullptr;

@@ -174,6 +174,7 @@ void LanguagePicker::rebuild()
     for (int i = 0; i < m_rows.size(); ++i) {
         const LanguagePickerRow &row = m_rows[i];
         auto *widget = new SettingRow(body);
+        widget->setObjectName(QStringLiteral("language-") + row.code);
         widget->setIconName(row.icon);
         widget->setTitle(row.title);
         widget->setSubtitle(row.subtitle);
@@ -251,7 +252,7 @@ QCoro::Task<std::optional<LanguagePack>> pickLanguage(QWidget *anchor, QList<Lan
     auto chosen = std::make_shared<std::optional<LanguagePack>>();
     QObject::connect(picker, &PopupContent::finished, picker,
                      [picker, chosen](std::optional<int>) { *chosen = picker->chosen(); });
-    co_await presentPopup(anchor, picker, kPickerWidth);
+    co_await presentDialog(anchor, picker, kPickerWidth);
     co_return *chosen;
 }
 

@@ -89,18 +89,22 @@ ThemePreviewCard::ThemePreviewCard(CorvelTheme theme, QWidget *parent)
     : QAbstractButton(parent), m_theme(theme)
 {
     followFocusReasons();
-    setCheckable(false);
+    // Checked is what accessibility announces as selected; a tap reports the theme and leaves
+    // the state to the owner.
+    setCheckable(true);
+    // Named by the stored theme, which stays the same in every language.
+    const std::string_view stored = storedName(theme);
+    setObjectName(QStringLiteral("theme-") +
+                  QLatin1String(stored.data(), qsizetype(stored.size())));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(TranslationContext::tr(label(theme)));
-    setAccessibleDescription(QStringLiteral("unselected"));
 }
 
 void ThemePreviewCard::setSelected(bool selected)
 {
     m_selected = selected;
-    // Announced as a selected or an unselected button.
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QStringLiteral("unselected"));
+    setChecked(selected);
     update();
 }
 
@@ -318,6 +322,7 @@ PreferenceControls::PreferenceControls(QWidget *parent) : QWidget(parent)
     column->setSpacing(UiScale::px(2));
 
     m_theme = new SettingRow(this);
+    m_theme->setObjectName(QStringLiteral("theme-button"));
     m_theme->setTitleSource(QStringLiteral("Тема"));
     auto *dot = new AccentDot(m_theme);
     m_themeDot = dot;
@@ -329,6 +334,7 @@ PreferenceControls::PreferenceControls(QWidget *parent) : QWidget(parent)
     column->addWidget(m_theme);
 
     m_language = new SettingRow(this);
+    m_language->setObjectName(QStringLiteral("language-button"));
     m_language->setIconName(QStringLiteral("language"));
     m_language->setTitleSource(QStringLiteral("Язык"));
     m_language->addTrailing(new PaintedIcon(QStringLiteral("chevron-right"), 22, m_language));
@@ -466,7 +472,7 @@ QCoro::Task<> PreferenceControls::chooseTheme()
     QPointer<PreferenceControls> self(this);
     auto *content = new ThemeDialogContent(m_props.data.theme);
     emit dialogOpened(content);
-    const std::optional<int> picked = co_await presentPopup(this, content, kThemeDialogWidth);
+    const std::optional<int> picked = co_await presentDialog(this, content, kThemeDialogWidth);
     if (!self || !picked || *picked < 0 || *picked >= int(kCorvelThemes.size()))
         co_return;
     if (m_props.data.enabled && m_props.actions.onTheme)
@@ -484,7 +490,7 @@ QCoro::Task<> PreferenceControls::chooseLanguage()
     connect(picker, &PopupContent::finished, picker,
             [picker, chosen](std::optional<int>) { *chosen = picker->chosen(); });
     emit dialogOpened(picker);
-    co_await presentPopup(this, picker, 520);
+    co_await presentDialog(this, picker, 520);
     if (!self || !*chosen)
         co_return;
     if (m_props.data.enabled && m_props.actions.onLanguage)

@@ -95,6 +95,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void nextCheckState() override {}
 
 private:
     CorvelTheme m_theme;

@@ -93,7 +93,7 @@ QCoro::Task<> SearchProviderPicker::openList()
     QPointer<SearchProviderPicker> self(this);
     auto *list = new SearchProviderList(m_props.data.provider);
     emit listOpened(list);
-    const std::optional<int> picked = co_await presentPopup(this, list, kListWidth);
+    const std::optional<int> picked = co_await presentDialog(this, list, kListWidth);
     if (!self)
         co_return;
     m_open = false;

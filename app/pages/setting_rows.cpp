@@ -323,13 +323,15 @@ SwitchRow::SwitchRow(QWidget *parent) : SettingRow(parent)
     m_toggle->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_toggle->setFocusPolicy(Qt::NoFocus);
     addTrailing(m_toggle);
+    // Checked is what accessibility announces as the switch being on.
+    setCheckable(true);
     connect(this, &QAbstractButton::clicked, this, [this] { emit switched(!value()); });
 }
 
 void SwitchRow::setValue(bool on)
 {
     m_toggle->setChecked(on);
-    setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+    setChecked(on);
 }
 
 bool SwitchRow::value() const

@@ -140,6 +140,10 @@ public:
 signals:
     void switched(bool on);
 
+protected:
+    // The value is the owner's: a tap reports the wish, the next props show the result.
+    void nextCheckState() override {}
+
 private:
     SwitchToggle *m_toggle;
 };

@@ -88,6 +88,7 @@ SetupPage::SetupPage(QWidget *parent) : QWidget(parent)
     m_nameLabel->setInk(&color::ColorScheme::onSurfaceVariant);
     nameColumn->addWidget(m_nameLabel);
     m_name = new QLineEdit(panel);
+    m_name->setObjectName(QStringLiteral("profile-name"));
     m_name->setMaxLength(kProfileNameMaxLength + 1);
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString &text) {
         const QString limited = limitProfileName(text);
@@ -117,6 +118,7 @@ SetupPage::SetupPage(QWidget *parent) : QWidget(parent)
     m_columnLayout->addWidget(m_scroll, 1);
 
     m_start = new QPushButton(m_column);
+    m_start->setObjectName(QStringLiteral("setup-start"));
     setStyleRole(m_start, StyleRole::filled);
     m_start->setCursor(Qt::PointingHandCursor);
     connect(m_start, &QPushButton::clicked, this, [this] { finish(); });

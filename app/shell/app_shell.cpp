@@ -29,7 +29,7 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
                    ShellController::ChangedHook onChanged, QStringList arguments, Services services,
                    QWidget *parent)
     : QWidget(parent), m_arguments(std::move(arguments)), m_services(std::move(services)),
-      m_onChanged(onChanged)
+      m_onChanged(std::move(onChanged))
 {
     m_messageBar = new MessageBar(this);
     ShellUi ui;
@@ -43,8 +43,19 @@ AppShell::AppShell(WorkspaceStore store, Workspace workspace, QList<LanguagePack
     ui.confirm = [this](const QString &title, const QString &message) {
         return corvel::confirm(this, title, message);
     };
+    // While the setup shows, the root view goes on showing its previews over what is stored.
+    ShellController::ChangedHook reported = [this](const Workspace &stored) {
+        if (!m_onChanged)
+            return;
+        if (!m_setup) {
+            m_onChanged(stored);
+            return;
+        }
+        m_setup->rebase(stored);
+        m_onChanged(m_setup->value());
+    };
     m_controller = new ShellController(std::move(store), std::move(workspace), std::move(languages),
-                                       std::move(onChanged), std::move(ui), this);
+                                       std::move(reported), std::move(ui), this);
 
     FileActions::Options files;
     files.dialogs = m_services.fileDialogs;
@@ -216,9 +227,11 @@ void AppShell::endSetup()
 void AppShell::refresh()
 {
     // Until the profile is configured only the setup shows.
-    if (!m_controller->workspace().profileConfigured)
+    if (!m_controller->workspace().profileConfigured) {
         showSetup();
-    else
+        // What was stored meanwhile joins the setup's edits, and "Начать" keeps it.
+        m_setup->rebase(m_controller->workspace());
+    } else
         endSetup();
     const Workspace &workspace = m_controller->workspace();
     // Larger text scales every text of the working window on top of the platform's scale.

@@ -6,9 +6,35 @@
 
 namespace corvel {
 
+namespace {
+
+// The values the setup's own controls and avatar button changed from `base`.
+Workspace::Changes setupEdits(const Workspace &base, const Workspace &edited)
+{
+    Workspace::Changes edits;
+    const auto take = [&](auto field, auto &change) {
+        if (!(base.*field == edited.*field))
+            change = edited.*field;
+    };
+    take(&Workspace::theme, edits.theme);
+    take(&Workspace::language, edits.language);
+    take(&Workspace::installedLanguages, edits.installedLanguages);
+    take(&Workspace::reduceMotion, edits.reduceMotion);
+    take(&Workspace::showBackdrop, edits.showBackdrop);
+    take(&Workspace::searchProvider, edits.searchProvider);
+    take(&Workspace::navigationSize, edits.navigationSize);
+    if (base.avatar != edited.avatar) {
+        edits.avatar = edited.avatar;
+        edits.clearAvatar = !edited.avatar;
+    }
+    return edits;
+}
+
+} // namespace
+
 SetupFlow::SetupFlow(Workspace start, QList<LanguagePack> languages, Services services,
                      QObject *parent)
-    : QObject(parent), m_value(std::move(start)), m_languages(std::move(languages)),
+    : QObject(parent), m_base(start), m_value(std::move(start)), m_languages(std::move(languages)),
       m_services(std::move(services))
 {}
 
@@ -54,6 +80,16 @@ void SetupFlow::update(const Workspace &workspace)
     emit changed();
     if (m_services.onChanged)
         m_services.onChanged(m_value);
+}
+
+void SetupFlow::rebase(const Workspace &stored)
+{
+    const Workspace next = stored.copyWith(setupEdits(m_base, m_value));
+    m_base = stored;
+    if (next == m_value)
+        return;
+    m_value = next;
+    emit changed();
 }
 
 QCoro::Task<> SetupFlow::avatar()

@@ -45,6 +45,10 @@ public:
 
     // A previewed preference change.
     void update(const Workspace &workspace);
+    // The workspace was stored meanwhile by something other than the setup (the zoom keys,
+    // a model handed over): the setup goes on from it with the values its controls changed,
+    // so that neither the previews nor what was stored are lost.
+    void rebase(const Workspace &stored);
     QCoro::Task<> avatar();
     // Saves the edited workspace with the trimmed name, welcomed and configured. Does nothing
     // while a save runs.
@@ -54,6 +58,7 @@ signals:
     void changed();
 
 private:
+    Workspace m_base; // the stored workspace the edits were made on
     Workspace m_value;
     QList<LanguagePack> m_languages;
     Services m_services;

@@ -97,93 +97,9 @@ private:
 
 } // namespace
 
-QValidator::State LengthLimit::validate(QString &input, int &pos) const
-{
-    if (input.size() <= m_max)
-        return Acceptable;
-    // What was just put in ends at the cursor: cut as much of it as overflows.
-    qsizetype end = qBound(qsizetype(0), qsizetype(pos), input.size());
-    qsizetype start = qMax(qsizetype(0), end - (input.size() - m_max));
-    if (start > 0 && input.at(start - 1).isHighSurrogate() && input.at(start).isLowSurrogate())
-        --start;
-    if (end - start < input.size() - m_max) {
-        // The cursor stood elsewhere (text set from outside): keep the start, cut the end.
-        input = clipToRoom(input, m_max);
-        pos = int(qMin(qsizetype(pos), input.size()));
-        return Acceptable;
-    }
-    input.remove(start, end - start);
-    pos = int(start);
-    return Acceptable;
-}
-
-BoundedTextEdit::BoundedTextEdit(int maxLength, QWidget *parent)
-    : QPlainTextEdit(parent), m_max(maxLength)
+BoundedTextEdit::BoundedTextEdit(int maxLength, QWidget *parent) : BoundedText(maxLength, parent)
 {
     setTabChangesFocus(true);
-}
-
-void BoundedTextEdit::setText(const QString &text)
-{
-    setPlainText(clipToRoom(text, m_max));
-    moveCursor(QTextCursor::End);
-}
-
-qsizetype BoundedTextEdit::room() const
-{
-    const QTextCursor cursor = textCursor();
-    const qsizetype length = document()->characterCount() - 1;
-    const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
-    return m_max - (length - selected);
-}
-
-void BoundedTextEdit::insertClipped(const QString &text)
-{
-    if (isReadOnly())
-        return;
-    const QString clipped = clipToRoom(text, room());
-    if (!clipped.isEmpty())
-        textCursor().insertText(clipped);
-}
-
-void BoundedTextEdit::keyPressEvent(QKeyEvent *event)
-{
-    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    const int key = event->key();
-    const QString text =
-        (key == Qt::Key_Return || key == Qt::Key_Enter) ? QStringLiteral("\n") : event->text();
-    const bool typed = !text.isEmpty() && (text.front().isPrint() || text.front().isSurrogate() ||
-                                           text == QStringLiteral("\n"));
-    if (!command && typed && text.size() > room()) {
-        event->accept();
-        insertClipped(text);
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void BoundedTextEdit::inputMethodEvent(QInputMethodEvent *event)
-{
-    const QString commit = event->commitString();
-    const qsizetype fits = room() + qMax(0, event->replacementLength());
-    if (commit.size() > fits) {
-        QInputMethodEvent clipped(event->preeditString(), event->attributes());
-        clipped.setCommitString(clipToRoom(commit, fits), event->replacementStart(),
-                                event->replacementLength());
-        QPlainTextEdit::inputMethodEvent(&clipped);
-        return;
-    }
-    QPlainTextEdit::inputMethodEvent(event);
-}
-
-void BoundedTextEdit::insertFromMimeData(const QMimeData *source)
-{
-    if (!source->hasText())
-        return;
-    QString text = source->text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    insertClipped(text);
 }
 
 EditDialog::EditDialog(QString title, const QString &initialValue, QWidget *parent)

@@ -4,11 +4,12 @@
 // choose from. They are opened with open() and awaited; titles and messages are Russian
 // source texts shown translated, list entries are shown as they are.
 
+#include "app/ui/bounded_text.h"
+
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QStringList>
-#include <QValidator>
 
 #include <optional>
 
@@ -19,40 +20,13 @@ class QLabel;
 
 namespace corvel {
 
-// Keeps a line edit's text within a number of UTF-16 units: what is typed or pasted beyond it
-// is cut, never between the two halves of a character outside the basic plane.
-class LengthLimit : public QValidator
-{
-public:
-    LengthLimit(int maxLength, QObject *parent) : QValidator(parent), m_max(maxLength) {}
-    State validate(QString &input, int &pos) const override;
-    int maxLength() const { return m_max; }
-
-private:
-    int m_max;
-};
-
-// A multi-line field with the same kind of limit.
-class BoundedTextEdit : public QPlainTextEdit
+// A multi-line field of at most `maxLength` units; Tab moves the focus on.
+class BoundedTextEdit : public BoundedText<QPlainTextEdit>
 {
     Q_OBJECT
 public:
-    BoundedTextEdit(int maxLength, QWidget *parent = nullptr);
-    // Replaces the text, cut to the limit.
-    void setText(const QString &text);
+    explicit BoundedTextEdit(int maxLength, QWidget *parent = nullptr);
     QString text() const { return toPlainText(); }
-    int maxLength() const { return m_max; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
-    void insertFromMimeData(const QMimeData *source) override;
-
-private:
-    qsizetype room() const;
-    void insertClipped(const QString &text);
-
-    int m_max;
 };
 
 class EditDialog : public QDialog

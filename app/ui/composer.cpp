@@ -35,15 +35,6 @@ constexpr double kChipMaxNameWidth = 140;
 constexpr double kImageBoxWidth = 118;
 constexpr double kChipHeight = 40;
 
-// Typed text, as opposed to the control characters some keys carry.
-bool isTypedText(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    const QChar first = text.front();
-    return first.isPrint() || first.isSurrogate();
-}
-
 // A pending document: its icon and name, with a delete mark at the end. A tap opens it.
 class AttachmentChip : public QAbstractButton
 {
@@ -219,20 +210,7 @@ bool composerCanSend(bool busy, const QString &text, bool hasAttachments)
     return hasAttachments || !text.trimmed().isEmpty();
 }
 
-QString clipToRoom(const QString &text, qsizetype room)
-{
-    if (room <= 0)
-        return {};
-    if (text.size() <= room)
-        return text;
-    qsizetype keep = room;
-    // A high surrogate left without its low half would be a broken character.
-    if (text.at(keep - 1).isHighSurrogate())
-        --keep;
-    return text.left(keep);
-}
-
-MessageField::MessageField(QWidget *parent) : QTextEdit(parent)
+MessageField::MessageField(QWidget *parent) : BoundedText(kMaxLength, parent)
 {
     setObjectName(QStringLiteral("message-input"));
     setAcceptRichText(false);
@@ -260,31 +238,6 @@ QString MessageField::text() const
     return text;
 }
 
-void MessageField::setText(const QString &text)
-{
-    setPlainText(clipToRoom(text, kMaxLength));
-    moveCursor(QTextCursor::End);
-}
-
-qsizetype MessageField::room() const
-{
-    const QTextCursor cursor = textCursor();
-    const qsizetype length = document()->characterCount() - 1;
-    const qsizetype selected = cursor.selectionEnd() - cursor.selectionStart();
-    return kMaxLength - (length - selected);
-}
-
-void MessageField::insertClipped(const QString &text)
-{
-    if (isReadOnly())
-        return;
-    const QString clipped = clipToRoom(text, room());
-    if (clipped.isEmpty())
-        return;
-    textCursor().insertText(clipped);
-    ensureCursorVisible();
-}
-
 void MessageField::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
@@ -309,38 +262,8 @@ void MessageField::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-    if (!isReadOnly() && !command && isTypedText(event->text()) && event->text().size() > room()) {
-        event->accept();
-        insertClipped(event->text());
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
-}
-
-void MessageField::inputMethodEvent(QInputMethodEvent *event)
-{
-    const QString commit = event->commitString();
-    const qsizetype replaced = qMax(0, event->replacementLength());
-    const qsizetype fits = room() + replaced;
-    if (commit.size() > fits) {
-        QInputMethodEvent clipped(event->preeditString(), event->attributes());
-        clipped.setCommitString(clipToRoom(commit, fits), event->replacementStart(),
-                                event->replacementLength());
-        QTextEdit::inputMethodEvent(&clipped);
-        return;
-    }
-    QTextEdit::inputMethodEvent(event);
-}
-
-void MessageField::insertFromMimeData(const QMimeData *source)
-{
-    if (!source->hasText())
-        return;
-    QString text = source->text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    insertClipped(text);
+    if (!takeOverflowingKey(event))
+        QTextEdit::keyPressEvent(event);
 }
 
 void MessageField::changeEvent(QEvent *event)

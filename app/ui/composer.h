@@ -8,6 +8,7 @@
 // differs from what the field holds, which keeps the caret and the scroll position while the
 // user types.
 
+#include "app/ui/bounded_text.h"
 #include "app/ui/icon_button.h"
 
 #include <QList>
@@ -64,12 +65,10 @@ struct ComposerProps
 
 // Whether the send button is enabled: not busy, and some text or an attachment to send.
 bool composerCanSend(bool busy, const QString &text, bool hasAttachments);
-// The part of `text` that fits in `room` UTF-16 units without splitting a surrogate pair.
-QString clipToRoom(const QString &text, qsizetype room);
 
 // The message field: 1 to 4 lines, then it scrolls; at most kMaxLength units, typed or
 // pasted; Enter and Ctrl+Enter (also on key repeat) send, Shift+Enter breaks the line.
-class MessageField : public QTextEdit
+class MessageField : public BoundedText<QTextEdit>
 {
     Q_OBJECT
 public:
@@ -78,8 +77,6 @@ public:
     explicit MessageField(QWidget *parent = nullptr);
 
     QString text() const;
-    // Replaces the text (cut to the limit); the caret goes to the end.
-    void setText(const QString &text);
     int visibleLines() const;
 
     QSize sizeHint() const override;
@@ -91,15 +88,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
-    void insertFromMimeData(const QMimeData *source) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Units that may still be inserted in place of the selection.
-    qsizetype room() const;
-    void insertClipped(const QString &text);
     void applyMetrics();
     void fitHeight();
     void retranslate();

@@ -19,6 +19,9 @@ constexpr double kSheetMaxWidth = 640;
 constexpr double kSheetTopGap = 48;
 constexpr double kSheetRadius = 28;
 constexpr double kHandleHeight = 22;
+constexpr double kDialogSideInset = 40;
+// Narrower than this, a dialog's content no longer fits; it may run past the window instead.
+constexpr double kMinDialogWidth = 280;
 
 } // namespace
 
@@ -114,7 +117,11 @@ PopupDialog::PopupDialog(QWidget *parent, PopupContent *content, double maxWidth
     layout->setContentsMargins(0, UiScale::px(8), 0, UiScale::px(8));
     layout->addWidget(content);
     setWindowTitle(content->windowTitle());
-    const int width = UiScale::px(maxWidth);
+    // Kept clear of the sides of a window narrower than the widest the dialog may be.
+    int width = UiScale::px(maxWidth);
+    if (parent)
+        width = qMax(UiScale::px(kMinDialogWidth),
+                     qMin(width, parent->window()->width() - 2 * UiScale::px(kDialogSideInset)));
     setMaximumWidth(width);
     // As tall as the content wants, within the window it opens over.
     const int wanted = content->hasHeightForWidth() ? content->heightForWidth(width)
@@ -133,22 +140,29 @@ void PopupDialog::paintEvent(QPaintEvent *)
 QCoro::Task<std::optional<int>> presentPopup(QWidget *anchor, PopupContent *content,
                                              double dialogMaxWidth)
 {
+    if (popupFormForWidth(UiScale::logical(anchor->window()->width())) == PopupForm::dialog) {
+        const std::optional<int> chosen = co_await presentDialog(anchor, content, dialogMaxWidth);
+        co_return chosen;
+    }
+    const std::optional<int> chosen = co_await presentBottomSheet(anchor, content);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<int>> presentDialog(QWidget *anchor, PopupContent *content,
+                                              double maxWidth)
+{
     QWidget *window = anchor->window();
     std::optional<int> result;
     QObject::connect(content, &PopupContent::finished, content,
                      [&result](std::optional<int> r) { result = r; });
-    if (popupFormForWidth(UiScale::logical(window->width())) == PopupForm::dialog) {
-        QPointer<PopupDialog> dialog = new PopupDialog(window, content, dialogMaxWidth);
-        QObject::connect(content, &PopupContent::finished, dialog.data(), &QDialog::accept);
-        dialog->open();
-        co_await qCoro(dialog.data(), &QDialog::finished);
-        // The result was stored before the dialog closed; the content goes with it.
-        if (dialog)
-            dialog->deleteLater();
-        co_return result;
-    }
-    const std::optional<int> chosen = co_await presentBottomSheet(anchor, content);
-    co_return chosen;
+    QPointer<PopupDialog> dialog = new PopupDialog(window, content, maxWidth);
+    QObject::connect(content, &PopupContent::finished, dialog.data(), &QDialog::accept);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    // The result was stored before the dialog closed; the content goes with it.
+    if (dialog)
+        dialog->deleteLater();
+    co_return result;
 }
 
 QCoro::Task<std::optional<int>> presentBottomSheet(QWidget *anchor, PopupContent *content)

@@ -60,7 +60,9 @@ private:
     QRect m_panel;
 };
 
-// A dialog holding a popup's content on the raised surface colour.
+// A dialog holding a popup's content on the raised surface colour: at most `maxWidth` logical
+// pixels wide and 40 clear of each side of a narrower window, as tall as the content wants
+// within the window.
 class PopupDialog : public QDialog
 {
     Q_OBJECT
@@ -80,6 +82,10 @@ private:
 // by the popup and deleted with it.
 QCoro::Task<std::optional<int>> presentPopup(QWidget *anchor, PopupContent *content,
                                              double dialogMaxWidth);
+// Shows `content` in a dialog over `anchor`'s window at any width and gives its result; for
+// the forms that stay dialogs on narrow windows too.
+QCoro::Task<std::optional<int>> presentDialog(QWidget *anchor, PopupContent *content,
+                                              double maxWidth);
 // Shows `content` in the modal bottom sheet over `anchor`'s window at any width and gives its
 // result. The keyboard focus goes back where it was when the sheet closes.
 QCoro::Task<std::optional<int>> presentBottomSheet(QWidget *anchor, PopupContent *content);

@@ -1,10 +1,16 @@
-// The built program in its own window, used as a person would: a question typed into the home
-// page's composer is answered by the shipped model in the chat page and stored, and a model
-// file handed over by a later start is installed in the running program.
+// The built program in its own window, used as a person would: a new user goes through the
+// first-run setup into the shell; a question typed into the home page's composer is answered
+// by the shipped model in the chat page and stored, and a model file handed over by a later
+// start is installed in the running program.
 
+#include "app/core/corvel_theme.h"
+#include "app/core/language_pack.h"
 #include "app/core/workspace.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/tamso_weights_writer.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -22,6 +28,8 @@
 
 namespace {
 
+using corvel::CorvelTheme;
+using corvel::LanguagePack;
 using corvel::Workspace;
 
 QByteArray readFile(const QString &path)
@@ -92,6 +100,28 @@ protected:
         file.write(QByteArray::fromStdString(Workspace::initial().copyWith(changes).toJsonText()));
     }
 
+    // Starts the program with the window probe loaded and waits for what it saw.
+    QJsonObject runProbe(QProcessEnvironment env)
+    {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVEL_WINDOW_PROBE));
+        env.insert(QStringLiteral("CORVEL_PROBE_WORKSPACE"), workspacePath());
+        env.insert(QStringLiteral("CORVEL_PROBE_OUT"), probeOut());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVEL_PROGRAM), {});
+        if (!program.waitForStarted(10000)) {
+            ADD_FAILURE() << "the program did not start";
+            return {};
+        }
+        // Loading, typing and answering take a while on a busy machine.
+        if (!waitFor([&] { return QFile::exists(probeOut()); }, 120'000)) {
+            ADD_FAILURE() << "the probe saw nothing; the program "
+                          << (program.state() == QProcess::NotRunning ? "ended" : "still runs");
+            return {};
+        }
+        return QJsonDocument::fromJson(readFile(probeOut())).object();
+    }
+
     void TearDown() override
     {
         if (program.state() != QProcess::NotRunning) {
@@ -110,19 +140,9 @@ TEST_F(ProgramWindowTest, AQuestionOnHomeIsAnsweredByTheShippedModelAndAHandedOv
     const QString question = QStringLiteral("Привет! Что ты умеешь?");
     QProcessEnvironment env = environment();
     // The probe types into the window from inside the program, through its widgets only.
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVEL_WINDOW_PROBE));
     env.insert(QStringLiteral("CORVEL_PROBE_QUESTION"), question);
-    env.insert(QStringLiteral("CORVEL_PROBE_WORKSPACE"), workspacePath());
-    env.insert(QStringLiteral("CORVEL_PROBE_OUT"), probeOut());
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CORVEL_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-
-    // Loading the model, typing, answering and storing take a while on a busy machine.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(probeOut()); }, 120'000))
-        << "no answer was shown; the program "
-        << (program.state() == QProcess::NotRunning ? "ended" : "still runs");
+    const QJsonObject probe = runProbe(env);
+    ASSERT_FALSE(probe.isEmpty()) << "no answer was shown";
 
     const QJsonObject document = QJsonDocument::fromJson(readFile(workspacePath())).object();
     const QJsonArray chats = document["chats"].toArray();
@@ -135,7 +155,6 @@ TEST_F(ProgramWindowTest, AQuestionOnHomeIsAnsweredByTheShippedModelAndAHandedOv
     ASSERT_FALSE(lettersOf(answer).isEmpty()) << "the stored answer is empty";
 
     // The chat page shows that answer.
-    const QJsonObject probe = QJsonDocument::fromJson(readFile(probeOut())).object();
     EXPECT_EQ(probe["page"].toString(), QStringLiteral("corvel::ChatPage"));
     QString shown;
     for (const QJsonValue &text : probe["shown"].toArray())
@@ -165,6 +184,95 @@ TEST_F(ProgramWindowTest, AQuestionOnHomeIsAnsweredByTheShippedModelAndAHandedOv
     EXPECT_EQ(program.state(), QProcess::Running);
     // The conversation is kept through the install.
     EXPECT_EQ(QJsonDocument::fromJson(readFile(workspacePath()))["chats"].toArray().size(), 1);
+}
+
+// The colour of the window's pages in a theme.
+QString surfaceOf(CorvelTheme theme)
+{
+    return QColor::fromRgba(corvel::themeScheme(theme).surface).name();
+}
+
+QString storedNameOf(CorvelTheme theme)
+{
+    const std::string_view stored = corvel::storedName(theme);
+    return QString::fromLatin1(stored.data(), qsizetype(stored.size()));
+}
+
+TEST_F(ProgramWindowTest, ANewUserChoosesThemeLanguageAndNameInTheSetupAndLandsOnHome)
+{
+    ASSERT_FALSE(QFile::exists(workspacePath()));
+    // Cyrillic with a letter of its own, and a space the setup trims away.
+    const QString name = QStringLiteral("Алёна Смирнова ");
+    const CorvelTheme startTheme = Workspace::initial().theme;
+    const CorvelTheme theme = CorvelTheme::paper;
+    ASSERT_NE(theme, startTheme);
+    const QString language = QStringLiteral("ar");
+    const LanguagePack pack = LanguagePack::fromBytes(
+        readFile(corvel::testsupport::sourcePath(QStringLiteral("assets/languages/ar.json"))));
+    const auto translated = [&pack](const QString &source) {
+        const QString *text = pack.strings.find(source);
+        return text ? *text : QString();
+    };
+    ASSERT_FALSE(translated(QStringLiteral("Начать")).isEmpty());
+
+    QProcessEnvironment env = environment();
+    // The platform asks for Russian, so the new user's setup starts in it.
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QLatin1String(variable));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    env.insert(QStringLiteral("CORVEL_PROBE_SETUP_NAME"), name);
+    env.insert(QStringLiteral("CORVEL_PROBE_SETUP_THEME"), storedNameOf(theme));
+    env.insert(QStringLiteral("CORVEL_PROBE_SETUP_LANGUAGE"), language);
+    const QJsonObject probe = runProbe(env);
+    ASSERT_FALSE(probe.isEmpty());
+    ASSERT_FALSE(probe.contains("failed"))
+        << "the probe waited in vain for " << probe["failed"].toString().toStdString() << "\n"
+        << QJsonDocument(probe).toJson().toStdString();
+
+    // The setup opens in Russian, left to right, in the default theme, with an empty name.
+    const QJsonObject setup = probe["setup"].toObject();
+    const QJsonObject first = setup["start"].toObject();
+    EXPECT_EQ(first["startText"].toString(), QStringLiteral("Начать"));
+    EXPECT_EQ(first["direction"].toString(), QStringLiteral("ltr"));
+    EXPECT_EQ(first["windowColor"].toString(), surfaceOf(startTheme));
+    EXPECT_EQ(first["name"].toString(), QString());
+    // The chosen theme and then the chosen language show at once, and the typed name stays.
+    const QJsonObject themed = setup["themed"].toObject();
+    EXPECT_EQ(themed["windowColor"].toString(), surfaceOf(theme));
+    EXPECT_EQ(themed["startText"].toString(), QStringLiteral("Начать"));
+    const QJsonObject translatedSetup = setup["translated"].toObject();
+    EXPECT_EQ(translatedSetup["startText"].toString(), translated(QStringLiteral("Начать")));
+    EXPECT_EQ(translatedSetup["direction"].toString(), QStringLiteral("rtl"));
+    EXPECT_EQ(translatedSetup["windowColor"].toString(), surfaceOf(theme));
+    for (const char *step : {"typed", "themed", "translated"})
+        EXPECT_EQ(setup[QLatin1String(step)]["name"].toString(), name) << step;
+
+    // The previews stored nothing.
+    const QJsonValue before = probe["stored"];
+    if (before.isObject()) {
+        EXPECT_FALSE(before["profileConfigured"].toBool());
+        EXPECT_NE(before["theme"].toString(), storedNameOf(theme));
+        EXPECT_NE(before["language"]["code"].toString(), language);
+    }
+
+    // The shell took the setup's place with its home page, in that theme and language.
+    const QJsonObject shell = probe["shell"].toObject();
+    const QJsonArray pages = shell["pages"].toArray();
+    EXPECT_TRUE(pages.contains(QStringLiteral("corvel::HomePage")));
+    EXPECT_FALSE(pages.contains(QStringLiteral("corvel::SetupPage")));
+    EXPECT_FALSE(shell["setupShown"].toBool());
+    EXPECT_EQ(shell["direction"].toString(), QStringLiteral("rtl"));
+    EXPECT_EQ(shell["windowColor"].toString(), surfaceOf(theme));
+    EXPECT_EQ(shell["placeholder"].toString(), translated(QStringLiteral("Напишите сообщение…")));
+
+    // Everything chosen was stored together.
+    const QJsonObject document = QJsonDocument::fromJson(readFile(workspacePath())).object();
+    EXPECT_TRUE(document["profileConfigured"].toBool());
+    EXPECT_TRUE(document["welcomed"].toBool());
+    EXPECT_EQ(document["name"].toString(), name.trimmed());
+    EXPECT_EQ(document["theme"].toString(), storedNameOf(theme));
+    EXPECT_EQ(document["language"]["code"].toString(), language);
+    EXPECT_TRUE(document["language"]["rtl"].toBool());
 }
 
 } // namespace

@@ -3,47 +3,23 @@
 // question from CORVEL_PROBE_QUESTION and presses Enter; once the workspace document at
 // CORVEL_PROBE_WORKSPACE holds an answer, it writes what the window shows to CORVEL_PROBE_OUT
 // (one JSON object: "page", the class of the page around the answer, and "shown", the texts
-// of the answer view). Without CORVEL_PROBE_OUT it does nothing.
+// of the answer view). With CORVEL_PROBE_SETUP_NAME it goes through the first-run setup
+// instead (setup_probe.h). Without CORVEL_PROBE_OUT it does nothing.
 
-#include <QApplication>
+#include "tests/support/probe_widgets.h"
+#include "tests/support/setup_probe.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
-#include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 
 namespace {
 
-bool shown(const QWidget *widget)
-{
-    return widget && widget->isVisible() && widget->window()->isVisible();
-}
-
-QList<QWidget *> visibleWidgets()
-{
-    QList<QWidget *> found;
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (shown(widget))
-            found << widget;
-    }
-    return found;
-}
-
-QWidget *ancestorOfClass(QWidget *widget, const char *className)
-{
-    for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->inherits(className))
-            return w;
-    }
-    return nullptr;
-}
+using namespace corvel::test;
 
 class Probe : public QObject
 {
@@ -94,16 +70,7 @@ private:
             QTextEdit *field = readyField();
             if (!field)
                 return;
-            field->activateWindow();
-            field->setFocus(Qt::OtherFocusReason);
-            // Each character as a key typed on a keyboard of its language; QTest only knows
-            // the keys of an ASCII one.
-            for (const QChar c : m_question) {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(field, &press);
-                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(field, &release);
-            }
+            typeText(field, m_question);
             QTest::keyClick(field, Qt::Key_Return);
             m_sent = true;
             return;
@@ -131,11 +98,7 @@ private:
         if (texts.isEmpty())
             return;
         m_timer.stop();
-        QSaveFile out(m_out);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QJsonDocument(QJsonObject{{"page", page}, {"shown", texts}}).toJson());
-            out.commit();
-        }
+        writeJson(m_out, QJsonObject{{"page", page}, {"shown", texts}});
     }
 
     QString m_question;
@@ -149,8 +112,15 @@ void startProbe()
 {
     if (qEnvironmentVariableIsEmpty("CORVEL_PROBE_OUT"))
         return;
-    // Started once the application object exists, on its thread.
-    QTimer::singleShot(0, qApp, [] { new Probe(qApp); });
+    // Started once the application object exists, on its thread. A name to type makes it
+    // the first-run setup's user, else the one who asks a question.
+    const bool setup = qEnvironmentVariableIsSet("CORVEL_PROBE_SETUP_NAME");
+    QTimer::singleShot(0, qApp, [setup] {
+        if (setup)
+            startSetupProbe(qApp);
+        else
+            new Probe(qApp);
+    });
 }
 
 } // namespace

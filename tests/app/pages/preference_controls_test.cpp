@@ -4,6 +4,8 @@
 #include "app/pages/setting_rows.h"
 #include "app/ui/ui_scale.h"
 
+#include <QAccessible>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -43,10 +45,21 @@ TEST(ThemeGrid, LaysOutSixCardsInDeclarationOrderAndReportsATap)
     // Three cards a row: the fourth starts the second row.
     EXPECT_EQ(grid.cards()[3]->x(), grid.cards()[0]->x());
     EXPECT_GT(grid.cards()[3]->y(), grid.cards()[0]->y());
+    // Accessibility hears which card is the selected one.
+    const auto announcedChecked = [](ThemePreviewCard *card) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+        return face && face->state().checkable && face->state().checked;
+    };
+    EXPECT_TRUE(announcedChecked(grid.cards()[3]));
+    EXPECT_FALSE(announcedChecked(grid.cards()[5]));
     std::optional<CorvelTheme> picked;
     QObject::connect(&grid, &ThemeGrid::picked, [&](CorvelTheme t) { picked = t; });
     QTest::mouseClick(grid.cards()[5], Qt::LeftButton);
     EXPECT_EQ(picked, CorvelTheme::forest);
+    // The tap reports the theme; which card is selected stays the owner's to say.
+    EXPECT_FALSE(grid.cards()[5]->selected());
+    EXPECT_FALSE(announcedChecked(grid.cards()[5]));
+    EXPECT_TRUE(announcedChecked(grid.cards()[3]));
 }
 
 struct Recorded
@@ -121,6 +134,15 @@ TEST(PreferenceControls, EveryControlReportsItsValueAndNothingWorksWithoutTheCal
     QTest::mouseClick(controls.animateBrowserSwitch(), Qt::LeftButton);
     EXPECT_EQ(recorded.calls, (QList<QString>{"animations 0", "backdrop 0", "size 1", "size 2",
                                               "swipe 1", "nav 0", "browser 0"}));
+    // A tap only reports: each switch still shows, and announces, the value it was given.
+    const auto announcedOn = [](QWidget *row) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+        return face && face->state().checkable && face->state().checked;
+    };
+    EXPECT_TRUE(controls.animationsSwitch()->value());
+    EXPECT_TRUE(announcedOn(controls.animationsSwitch()));
+    EXPECT_FALSE(controls.navigationSwipeSwitch()->value());
+    EXPECT_FALSE(announcedOn(controls.navigationSwipeSwitch()));
 
     // Reduced motion disables the two phone animation switches only.
     data.reduceMotion = true;
@@ -145,21 +167,88 @@ TEST(PreferenceControls, EveryControlReportsItsValueAndNothingWorksWithoutTheCal
 
 TEST(PreferenceControls, TheThemeDialogReportsTheTappedCardAndACloseChangesNothing)
 {
-    Recorded recorded;
-    QWidget window;
-    window.resize(1000, 800);
-    auto *controls = new PreferenceControls(&window);
-    controls->setProps({dataFor(true, false, true), recorded.actions()});
-    window.show();
-    QObject::connect(controls, &PreferenceControls::dialogOpened, [](QWidget *content) {
-        QTimer::singleShot(0, content, [content] {
-            auto *dialog = static_cast<ThemeDialogContent *>(content);
-            QTest::mouseClick(dialog->grid()->cards()[2], Qt::LeftButton);
+    for (const bool tap : {true, false}) {
+        SCOPED_TRACE(tap ? "a card" : "closed");
+        Recorded recorded;
+        QWidget window;
+        window.resize(1000, 800);
+        auto *controls = new PreferenceControls(&window);
+        controls->setProps({dataFor(true, false, true), recorded.actions()});
+        window.show();
+        bool closed = false;
+        QObject::connect(controls, &PreferenceControls::dialogOpened, [&](QWidget *content) {
+            QTimer::singleShot(0, content, [&, content] {
+                auto *dialog = static_cast<ThemeDialogContent *>(content);
+                if (tap)
+                    QTest::mouseClick(dialog->grid()->cards()[2], Qt::LeftButton);
+                else
+                    dialog->finish(std::nullopt);
+                closed = true;
+            });
         });
-    });
-    QTest::mouseClick(controls->themeButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.calls.isEmpty(); }, 30000));
-    EXPECT_EQ(recorded.calls, (QList<QString>{"theme 2"}));
+        QTest::mouseClick(controls->themeButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 30000));
+        QTest::qWait(0);
+        EXPECT_EQ(recorded.calls, tap ? QList<QString>{"theme 2"} : QList<QString>{});
+    }
+}
+
+// The theme, language and search-engine choices are dialogs at every window width, at most
+// their own width and kept clear of a narrow window's sides.
+TEST(PreferenceControls, TheChoicesOpenAsDialogsOnNarrowWindowsToo)
+{
+    enum class Choice
+    {
+        theme,
+        language,
+        provider
+    };
+    struct Case
+    {
+        Choice choice;
+        int windowWidth;
+        int maxWidth;
+    } const cases[] = {
+        {Choice::theme, 1000, 570},   {Choice::theme, 600, 520},     {Choice::language, 1000, 520},
+        {Choice::language, 560, 480}, {Choice::provider, 1000, 420}, {Choice::provider, 420, 340},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 at %2").arg(int(c.choice)).arg(c.windowWidth).toStdString());
+        Recorded recorded;
+        QWidget window;
+        window.resize(UiScale::px(c.windowWidth), UiScale::px(800));
+        auto *controls = new PreferenceControls(&window);
+        controls->setProps({dataFor(true, false, true), recorded.actions()});
+        window.show();
+        QPointer<QWidget> opened;
+        bool checked = false;
+        const auto check = [&](QWidget *content) {
+            opened = content;
+            QTimer::singleShot(0, content, [&, content] {
+                auto *dialog = qobject_cast<PopupDialog *>(content->window());
+                EXPECT_NE(dialog, nullptr) << "a dialog, not a bottom sheet";
+                EXPECT_NE(content->window(), &window);
+                if (dialog) {
+                    EXPECT_LE(UiScale::logical(dialog->width()), c.maxWidth);
+                }
+                if (c.choice == Choice::theme) {
+                    // Three cards a row in the dialog's room.
+                    EXPECT_EQ(static_cast<ThemeDialogContent *>(content)->grid()->columns(), 3);
+                }
+                static_cast<PopupContent *>(content)->finish(std::nullopt);
+                checked = true;
+            });
+        };
+        QObject::connect(controls, &PreferenceControls::dialogOpened, check);
+        QObject::connect(controls->providerPicker(), &SearchProviderPicker::listOpened, check);
+        QWidget *button = c.choice == Choice::theme      ? controls->themeButton()
+                          : c.choice == Choice::language ? controls->languageButton()
+                                                         : controls->providerPicker();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, 30000));
+        EXPECT_TRUE(recorded.calls.isEmpty()) << "a closed dialog changes nothing";
+    }
 }
 
 } // namespace

@@ -539,6 +539,20 @@ TEST_F(FileActionsTest, DeleteAsksThenRemovesTheRecordAndItsBytes)
     // Bytes that are already gone do not fail a later delete.
     EXPECT_TRUE(QCoro::waitFor(actions->deleteFile(doomed)));
     EXPECT_EQ(messages.size(), 1);
+
+    // Bytes that cannot be removed (a folder stands where they belong): the record is gone,
+    // the page may close, and the user hears that the local copy stayed.
+    const LibraryFile stuck = stored(QStringLiteral("stuck.txt"), "s");
+    start(withFiles({keep, stuck}));
+    messages.clear();
+    ASSERT_TRUE(QFile::remove(bytesPath(stuck)));
+    writeFile(bytesPath(stuck) + QStringLiteral("/inside"), "x");
+    EXPECT_TRUE(QCoro::waitFor(actions->deleteFile(stuck)));
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Не удалось полностью удалить локальную копию.")});
+    EXPECT_EQ(shell->workspace().files, QList<LibraryFile>{keep});
+    EXPECT_EQ(reloaded().files, QList<LibraryFile>{keep});
+    EXPECT_TRUE(QFileInfo(bytesPath(stuck)).isDir());
 }
 
 TEST_F(FileActionsTest, ADesktopEntryThatBeginsLikeAPdfOpensAsAPdfCopy)

@@ -2,6 +2,7 @@
 
 #include "app/core/translation.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/setup_flow.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/desktop_navigation.h"
 #include "app/ui/theme_style.h"
@@ -125,6 +126,38 @@ TEST_F(RootViewTest, ZoomKeysReachTheShellWhichClampsAndSaves)
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 30000));
     EXPECT_EQ(shell->workspace().zoom, 100);
     EXPECT_DOUBLE_EQ(UiScale::factor(), 1.0);
+}
+
+TEST_F(RootViewTest, AZoomDuringTheSetupKeepsItsPreviewAndIsKeptByStart)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(waitForScreen(*app, CorvelApp::Screen::shell));
+    ShellController *shell = app->shell()->controller();
+    SetupFlow *setup = app->shell()->setupFlow();
+    ASSERT_NE(setup, nullptr);
+    setup->props().actions.preferences.onTheme(CorvelTheme::paper);
+    setup->props().actions.preferences.onLanguage(shell->languages().at(8)); // ar
+    ASSERT_EQ(app->workspaceInForce().theme, CorvelTheme::paper);
+
+    // The zoom is saved at once, while the previews still wait for the start button.
+    QSignalSpy saved(shell, &ShellController::actionFinished);
+    QTest::keyClick(app->shell(), Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 30000));
+    EXPECT_EQ(shell->workspace().zoom, 110);
+    EXPECT_EQ(app->workspaceInForce().zoom, 110);
+    EXPECT_EQ(app->workspaceInForce().theme, CorvelTheme::paper);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(AppearanceContext::palette(app.get()).surface,
+              themeScheme(CorvelTheme::paper).surface);
+
+    QCoro::waitFor(setup->finish(QStringLiteral("Ян")));
+    const Workspace stored = shell->workspace();
+    EXPECT_TRUE(stored.profileConfigured);
+    EXPECT_EQ(stored.zoom, 110);
+    EXPECT_EQ(stored.theme, CorvelTheme::paper);
+    EXPECT_EQ(stored.language.code, QStringLiteral("ar"));
+    EXPECT_EQ(app->workspaceInForce().zoom, 110);
+    EXPECT_DOUBLE_EQ(UiScale::factor(), 1.1);
 }
 
 // Drives the animations of this thread by a clock only the test moves, so a frame part-way

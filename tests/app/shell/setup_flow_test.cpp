@@ -92,6 +92,44 @@ TEST(SetupFlow, PreviewsGoToTheRootAndAreSavedOnlyByStart)
     EXPECT_EQ(save.saved[0].theme, CorvelTheme::paper);
 }
 
+TEST(SetupFlow, WhatIsStoredMeanwhileJoinsTheEditsAndStartKeepsBoth)
+{
+    ManualSave save;
+    save.release = true;
+    SetupFlow flow(Workspace::initial(), {}, {save.function(), {}, {}, {}, {true, false}});
+    QSignalSpy changed(&flow, &SetupFlow::changed);
+    flow.props().actions.preferences.onTheme(CorvelTheme::forest);
+    flow.props().actions.preferences.onBackdrop(false);
+
+    // The zoom keys and a handed-over model store while the setup shows; so does a theme,
+    // which the edited one outweighs, and a language, which the setup left alone.
+    Workspace::Changes meanwhile;
+    meanwhile.zoom = 120;
+    meanwhile.useTamso = false;
+    meanwhile.theme = CorvelTheme::sand;
+    meanwhile.language = LanguagePack::russian();
+    const int before = int(changed.count());
+    flow.rebase(Workspace::initial().copyWith(meanwhile));
+    EXPECT_EQ(changed.count(), before + 1);
+    EXPECT_EQ(flow.props().data.preferences.theme, CorvelTheme::forest);
+    EXPECT_EQ(flow.props().data.preferences.languageCode, QStringLiteral("ru"));
+    EXPECT_FALSE(flow.props().data.showBackdrop);
+    // The same stored workspace again changes nothing.
+    flow.rebase(Workspace::initial().copyWith(meanwhile));
+    EXPECT_EQ(changed.count(), before + 1);
+
+    QCoro::waitFor(flow.finish(QStringLiteral("Ян")));
+    ASSERT_EQ(save.saved.size(), 1);
+    const Workspace &saved = save.saved[0];
+    EXPECT_EQ(saved.zoom, 120);
+    EXPECT_FALSE(saved.useTamso);
+    EXPECT_EQ(saved.theme, CorvelTheme::forest);
+    EXPECT_FALSE(saved.showBackdrop);
+    EXPECT_EQ(saved.language, LanguagePack::russian());
+    EXPECT_EQ(saved.name, QStringLiteral("Ян"));
+    EXPECT_TRUE(saved.profileConfigured);
+}
+
 TEST(SetupFlow, AvatarFailuresShowTheirTextsUntilAPictureIsPicked)
 {
     std::function<QCoro::Task<std::optional<QString>>()> next;

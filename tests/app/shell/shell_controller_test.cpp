@@ -302,19 +302,31 @@ TEST_F(ShellControllerTest, ZoomIsClampedAndAnUnchangedValueStoresNothing)
     struct Case
     {
         int requested, stored;
+        bool failSave;
         int saves;
-    } const cases[] = {{200, 160, 1}, {50, 75, 1}, {75, 75, 0}, {110, 110, 1}};
+        QStringList messages;
+    } const cases[] = {
+        {200, 160, false, 1, {}},
+        {50, 75, false, 1, {}},
+        {75, 75, false, 0, {}},
+        // A save that fails keeps the old zoom and says so.
+        {110, 75, true, 0, {QStringLiteral("Не удалось сохранить настройку.")}},
+        {110, 110, false, 1, {}},
+    };
     for (const Case &c : cases) {
         const qsizetype before = viewWideChanges.size();
+        messages.clear();
+        faults->armed = c.failSave;
         QSignalSpy finished(shell.get(), &ShellController::actionFinished);
         shell->setZoom(c.requested);
         // A save whose worker is done before it is awaited ends within setZoom itself.
-        if (c.saves) {
+        if (c.saves || c.failSave) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 30000))
                 << c.requested;
         }
         EXPECT_EQ(shell->workspace().zoom, c.stored) << c.requested;
         EXPECT_EQ(viewWideChanges.size() - before, c.saves) << c.requested;
+        EXPECT_EQ(messages, c.messages) << c.requested;
     }
 }
 

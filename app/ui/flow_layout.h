@@ -1,7 +1,9 @@
 #pragma once
 
-// A row of small items that wraps onto further lines when the width runs out, laid out from
-// the leading edge.
+// A row of items that wraps onto further lines when the width runs out. Lines start at the
+// leading edge or are centred; every item is centred vertically in its line, an item wider
+// than the row is narrowed to it, and hidden widgets take no room. Right to left, the lines
+// run from the right.
 
 #include <QLayout>
 #include <QList>
@@ -11,7 +13,13 @@ namespace corvel {
 class FlowLayout : public QLayout
 {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr);
+    enum class Lines
+    {
+        leading,
+        centred
+    };
+
+    explicit FlowLayout(QWidget *parent = nullptr, Lines lines = Lines::leading);
     ~FlowLayout() override;
 
     void setSpacings(int horizontal, int vertical);
@@ -28,9 +36,11 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
+    // Lays the items out in `rect` (placing them when `apply`) and returns the height used.
     int place(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> m_items;
+    Lines m_lines;
     int m_horizontal = 8;
     int m_vertical = 4;
 };

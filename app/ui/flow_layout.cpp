@@ -1,11 +1,10 @@
-#include "app/pages/flow_layout.h"
+#include "app/ui/flow_layout.h"
 
-#include <QStyle>
 #include <QWidget>
 
 namespace corvel {
 
-FlowLayout::FlowLayout(QWidget *parent) : QLayout(parent)
+FlowLayout::FlowLayout(QWidget *parent, Lines lines) : QLayout(parent), m_lines(lines)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -82,16 +81,21 @@ int FlowLayout::place(const QRect &rect, bool apply) const
     int x = 0;
     int y = 0;
     int lineHeight = 0;
-    // Items of one line share its height and are centred in it.
+    // The items of the line being filled, at their offsets from the line's start.
     QList<QPair<QLayoutItem *, QRect>> line;
     const auto flush = [&] {
+        if (!apply || line.isEmpty()) {
+            line.clear();
+            return;
+        }
+        const int used = x - m_horizontal;
+        const int shift = m_lines == Lines::centred ? qMax(0, (area.width() - used) / 2) : 0;
         for (auto &[item, box] : line) {
-            QRect placed(box.x(), y + (lineHeight - box.height()) / 2, box.width(), box.height());
+            QRect placed(shift + box.x(), y + (lineHeight - box.height()) / 2, box.width(),
+                         box.height());
             if (rtl)
                 placed.moveLeft(area.width() - placed.x() - placed.width());
-            placed.translate(area.topLeft());
-            if (apply)
-                item->setGeometry(placed);
+            item->setGeometry(placed.translated(area.topLeft()));
         }
         line.clear();
     };
