@@ -3,6 +3,7 @@
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/elided_text.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/push_button.h"
@@ -48,86 +49,6 @@ protected:
                   QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon),
                   QColor::fromRgba(s.onPrimaryContainer));
     }
-};
-
-// Lays its children out in centred rows that wrap when the width runs out.
-class ChipFlow : public QWidget
-{
-public:
-    explicit ChipFlow(QWidget *parent) : QWidget(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void add(QWidget *chip)
-    {
-        chip->setParent(this);
-        m_chips.append(chip);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override
-    {
-        int w = 0;
-        for (QWidget *chip : m_chips)
-            w += chip->sizeHint().width() + gap();
-        return {qMax(0, w - gap()), arrange(w, false)};
-    }
-    QSize minimumSizeHint() const override
-    {
-        int w = 0;
-        for (QWidget *chip : m_chips)
-            w = qMax(w, chip->sizeHint().width());
-        return {w, arrange(w, false)};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
-
-private:
-    int gap() const { return UiScale::px(8); }
-
-    int arrange(int width, bool place) const
-    {
-        QList<QList<QWidget *>> rows(1);
-        int used = 0;
-        for (QWidget *chip : m_chips) {
-            const int w = chip->sizeHint().width();
-            if (!rows.last().isEmpty() && used + gap() + w > width) {
-                rows.append(QList<QWidget *>());
-                used = 0;
-            }
-            used += (rows.last().isEmpty() ? 0 : gap()) + w;
-            rows.last().append(chip);
-        }
-        int y = 0;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        for (const QList<QWidget *> &row : rows) {
-            int rowWidth = 0, rowHeight = 0;
-            for (QWidget *chip : row) {
-                rowWidth += chip->sizeHint().width();
-                rowHeight = qMax(rowHeight, chip->sizeHint().height());
-            }
-            rowWidth += gap() * int(qMax<qsizetype>(0, row.size() - 1));
-            int x = (width - rowWidth) / 2;
-            for (QWidget *chip : row) {
-                const QSize hint = chip->sizeHint();
-                if (place) {
-                    const int left = rtl ? width - x - hint.width() : x;
-                    chip->setGeometry(left, y + (rowHeight - hint.height()) / 2, hint.width(),
-                                      hint.height());
-                }
-                x += hint.width() + gap();
-            }
-            y += rowHeight + gap();
-        }
-        return qMax(0, y - gap());
-    }
-
-    QList<QWidget *> m_chips;
 };
 
 // One pinned site: its label and host; a tap opens it.
@@ -223,12 +144,16 @@ BrowserStartPage::BrowserStartPage(QWidget *parent) : QWidget(parent)
     m_heading->setAlignment(Qt::AlignHCenter);
     m_columnLayout->addWidget(m_heading);
 
-    auto *chips = new ChipFlow(m_column);
+    // The chips wrap in centred lines; in a column narrower than a chip, the chip narrows and
+    // cuts its name.
+    auto *chips = new QWidget(m_column);
+    m_chipFlow = new FlowLayout(chips, FlowLayout::Lines::centred);
     for (SearchProvider provider : kSearchProviders) {
-        auto *chip = new QPushButton(chips);
+        auto *chip = new PushButton(chips);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chips->add(chip);
+        chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        m_chipFlow->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, [this, provider] {
             applyData(); // a chip shows the provider given, not the click
             if (m_props.actions.onProvider)
@@ -240,6 +165,8 @@ BrowserStartPage::BrowserStartPage(QWidget *parent) : QWidget(parent)
 
     m_history = new PushButton(m_column);
     setStyleRole(m_history, StyleRole::outlined);
+    // Narrower than its text only where the column is, the text then cut.
+    m_history->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_history->setCursor(Qt::PointingHandCursor);
     connect(m_history, &QPushButton::clicked, this, [this] {
         if (m_props.actions.onHistory)
@@ -267,6 +194,7 @@ void BrowserStartPage::applyMetrics()
                                        UiScale::px(16), UiScale::px(24));
     m_columnLayout->setSpacing(UiScale::px(14));
     m_pinsLayout->setSpacing(UiScale::px(8));
+    m_chipFlow->setSpacings(UiScale::px(8), UiScale::px(8));
     m_column->setMaximumWidth(UiScale::px(kColumnMaxWidth));
     const int icon = UiScale::px(18);
     m_history->setIcon(makeIcon(QStringLiteral("history"),
@@ -282,7 +210,7 @@ void BrowserStartPage::resizeEvent(QResizeEvent *event)
     applyMetrics();
 }
 
-QPushButton *BrowserStartPage::providerChip(SearchProvider provider) const
+PushButton *BrowserStartPage::providerChip(SearchProvider provider) const
 {
     return m_chips.value(int(provider));
 }
@@ -292,7 +220,7 @@ void BrowserStartPage::setProps(BrowserStartPageProps props)
     const bool same = m_initialised && props.data == m_props.data;
     m_props = std::move(props);
     m_initialised = true;
-    for (QPushButton *chip : m_chips)
+    for (PushButton *chip : m_chips)
         chip->setEnabled(bool(m_props.actions.onProvider));
     m_history->setEnabled(bool(m_props.actions.onHistory));
     if (same)
@@ -303,7 +231,7 @@ void BrowserStartPage::setProps(BrowserStartPageProps props)
 void BrowserStartPage::applyData()
 {
     for (SearchProvider provider : kSearchProviders) {
-        QPushButton *chip = m_chips[int(provider)];
+        PushButton *chip = m_chips[int(provider)];
         const bool selected = provider == m_props.data.provider;
         chip->setChecked(selected);
         setStyleRole(chip, selected ? StyleRole::tonal : StyleRole::outlined);

@@ -11,14 +11,15 @@
 
 #include <functional>
 
-class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace corvel {
 
 class ElidedText;
+class FlowLayout;
 class LText;
+class PushButton;
 
 struct BrowserStartPageProps
 {
@@ -49,8 +50,8 @@ public:
     void setProps(BrowserStartPageProps props);
     const BrowserStartPageProps &props() const { return m_props; }
 
-    QPushButton *providerChip(SearchProvider provider) const;
-    QPushButton *historyButton() const { return m_history; }
+    PushButton *providerChip(SearchProvider provider) const;
+    PushButton *historyButton() const { return m_history; }
     int pinCount() const { return int(m_pinCards.size()); }
     QWidget *pinCard(int index) const { return m_pinCards.value(index); }
 
@@ -69,8 +70,9 @@ private:
     QVBoxLayout *m_columnLayout = nullptr;
     QWidget *m_tile = nullptr;
     ElidedText *m_heading = nullptr;
-    QList<QPushButton *> m_chips;
-    QPushButton *m_history = nullptr;
+    FlowLayout *m_chipFlow = nullptr;
+    QList<PushButton *> m_chips;
+    PushButton *m_history = nullptr;
     ElidedText *m_pinsHeading = nullptr;
     QVBoxLayout *m_pinsLayout = nullptr;
     QList<QWidget *> m_pinCards;

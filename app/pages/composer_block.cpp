@@ -2,9 +2,10 @@
 
 #include "app/core/translation.h"
 #include "app/core/white_space.h"
-#include "app/ui/flow_layout.h"
 #include "app/pages/icon_text_button.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/elided_text.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/ui_scale.h"
 
 #include <QEvent>
@@ -13,9 +14,25 @@
 
 namespace corvel {
 
+namespace {
+
+QFont captionFont()
+{
+    return UiScale::font(TextStyle::labelMedium);
+}
+
+// The padding on each side of a caption's text.
+int captionPadding()
+{
+    return UiScale::px(10);
+}
+
+} // namespace
+
 LimitCaption::LimitCaption(QWidget *parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its text asks, narrower only where the row is.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
         updateGeometry();
         update();
@@ -32,11 +49,29 @@ void LimitCaption::setText(const QString &text)
     update();
 }
 
+QRect LimitCaption::textRect() const
+{
+    return rect().adjusted(captionPadding(), 0, -captionPadding(), 0);
+}
+
+QString LimitCaption::shownText() const
+{
+    const int room = qMax(0, textRect().width());
+    if (lineRoom(captionFont(), m_text) <= room)
+        return m_text;
+    return QFontMetrics(captionFont()).elidedText(m_text, Qt::ElideRight, room);
+}
+
 QSize LimitCaption::sizeHint() const
 {
-    const QFontMetrics metrics(UiScale::font(TextStyle::labelMedium));
-    return {metrics.horizontalAdvance(m_text) + 1 + UiScale::px(20),
-            metrics.height() + UiScale::px(8)};
+    return {lineRoom(captionFont(), m_text) + 2 * captionPadding(),
+            QFontMetrics(captionFont()).height() + UiScale::px(8)};
+}
+
+QSize LimitCaption::minimumSizeHint() const
+{
+    return {lineRoom(captionFont(), QStringLiteral("…")) + 2 * captionPadding(),
+            sizeHint().height()};
 }
 
 void LimitCaption::paintEvent(QPaintEvent *)
@@ -48,8 +83,8 @@ void LimitCaption::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(s.surfaceContainer));
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     p.setPen(QColor::fromRgba(s.onSurfaceVariant));
-    p.setFont(UiScale::font(TextStyle::labelMedium));
-    p.drawText(rect(), Qt::AlignCenter, m_text);
+    p.setFont(captionFont());
+    drawTextLine(p, textRect(), Qt::AlignHCenter, layoutDirection(), shownText());
 }
 
 bool webSearchEnabled(bool allowed, const QString &text)

@@ -40,7 +40,8 @@ struct ComposerBlockProps
     Actions actions;
 };
 
-// A small caption in a pill, such as "Контекст 1024".
+// A small caption in a pill, such as "Контекст 1024". Narrowed below its text, it cuts the
+// text with an ellipsis.
 class LimitCaption : public QWidget
 {
     Q_OBJECT
@@ -48,7 +49,11 @@ public:
     explicit LimitCaption(QWidget *parent = nullptr);
     void setText(const QString &text);
     const QString &text() const { return m_text; }
+    // The text as drawn at the current width, and where.
+    QString shownText() const;
+    QRect textRect() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

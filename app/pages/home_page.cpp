@@ -40,6 +40,8 @@ public:
     explicit GreetingText(QWidget *parent) : ElidedText(parent)
     {
         setMaxLines(3);
+        // Whole words only: a name broken across lines reads as two words at this size.
+        setBreakWords(false);
         setAlignment(Qt::AlignHCenter);
         applySize();
         // After the base class's own handler, so this size wins.

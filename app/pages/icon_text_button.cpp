@@ -2,6 +2,7 @@
 
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/elided_text.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/push_button.h"
@@ -10,30 +11,26 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 namespace corvel {
 
 namespace {
 
-// Lays a row out from the leading edge: each call gives the next box's left edge.
-class Cursor
-{
-public:
-    Cursor(const QWidget *widget, int start)
-        : m_width(widget->width()), m_rtl(widget->layoutDirection() == Qt::RightToLeft), m_x(start)
-    {}
-    int next(int width, int gapAfter = 0)
-    {
-        const int start = m_x;
-        m_x += width + gapAfter;
-        return m_rtl ? m_width - start - width : start;
-    }
+// The start padding, the icon and the end padding around the label.
+constexpr double kStartPadding = 12;
+constexpr double kIconSize = 18;
+constexpr double kEndPadding = 16;
 
-private:
-    int m_width;
-    bool m_rtl;
-    int m_x;
-};
+QFont labelFont()
+{
+    return UiScale::font(TextStyle::labelLarge);
+}
+
+int chrome()
+{
+    return UiScale::px(kStartPadding + kIconSize + kIconTextGap + kEndPadding);
+}
 
 void paintStateLayer(QPainter &p, const QPainterPath &shape, QRgb ink, bool hovered, bool down)
 {
@@ -52,7 +49,8 @@ IconTextButton::IconTextButton(QString icon, QString label, QWidget *parent)
     followFocusReasons();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its label asks, narrower only where the column is.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(labelText());
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
         updateGeometry();
@@ -65,11 +63,35 @@ QString IconTextButton::labelText() const
     return TranslationContext::tr(m_label);
 }
 
+int IconTextButton::labelRoom(int width) const
+{
+    return qMax(0, width - chrome());
+}
+
+QString IconTextButton::shownLabel() const
+{
+    const QString label = labelText();
+    const int room = labelRoom(width());
+    if (lineRoom(labelFont(), label) <= room)
+        return label;
+    return QFontMetrics(labelFont()).elidedText(label, Qt::ElideRight, room);
+}
+
+QRect IconTextButton::labelRect() const
+{
+    const QRect box(UiScale::px(kStartPadding + kIconSize + kIconTextGap), 0, labelRoom(width()),
+                    height());
+    return QStyle::visualRect(layoutDirection(), rect(), box);
+}
+
 QSize IconTextButton::sizeHint() const
 {
-    const QFontMetrics metrics(UiScale::font(TextStyle::labelLarge));
-    return {UiScale::px(12 + 18 + kIconTextGap + 16) + metrics.horizontalAdvance(labelText()) + 1,
-            UiScale::px(40)};
+    return {chrome() + lineRoom(labelFont(), labelText()), UiScale::px(40)};
+}
+
+QSize IconTextButton::minimumSizeHint() const
+{
+    return {chrome() + lineRoom(labelFont(), QStringLiteral("…")), UiScale::px(40)};
 }
 
 void IconTextButton::paintEvent(QPaintEvent *)
@@ -90,21 +112,13 @@ void IconTextButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
         p.drawPath(pill);
     }
-    Cursor cursor(this, UiScale::px(12));
-    const int icon = UiScale::px(18);
-    paintIcon(
-        p, m_icon,
-        QRectF(cursor.next(icon, UiScale::px(kIconTextGap)), (height() - icon) / 2.0, icon, icon),
-        ink, layoutDirection());
-    const QFont font = UiScale::font(TextStyle::labelLarge);
-    p.setFont(font);
+    const int icon = UiScale::px(kIconSize);
+    const QRect iconBox(UiScale::px(kStartPadding), (height() - icon) / 2, icon, icon);
+    paintIcon(p, m_icon, QRectF(QStyle::visualRect(layoutDirection(), rect(), iconBox)), ink,
+              layoutDirection());
+    p.setFont(labelFont());
     p.setPen(ink);
-    const int room = width() - UiScale::px(12 + 18 + kIconTextGap + 16);
-    const QString label = QFontMetrics(font).elidedText(labelText(), Qt::ElideRight, qMax(0, room));
-    p.drawText(QRect(cursor.next(room), 0, room, height()),
-               int(Qt::AlignVCenter |
-                   (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
-               label);
+    drawTextLine(p, labelRect(), Qt::AlignLeading, layoutDirection(), shownLabel());
 }
 
 void IconTextButton::changeEvent(QEvent *event)

@@ -1,7 +1,9 @@
 #pragma once
 
 // A quiet text button in the accent colour with an icon before its label, painted from the
-// palette. Its label is a Russian source text shown translated.
+// palette. Its label is a Russian source text shown translated. In a column narrower than
+// the label it narrows down to its icon and an ellipsis, cutting the label rather than
+// clipping it.
 
 #include <QAbstractButton>
 
@@ -15,9 +17,13 @@ public:
 
     const QString &labelSource() const { return m_label; }
     QString labelText() const;
+    // The label as drawn at the current width: whole, or cut with an ellipsis.
+    QString shownLabel() const;
+    // Where the label is drawn, in this widget's coordinates.
+    QRect labelRect() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +32,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The room the icon and the paddings leave for the label, at `width`.
+    int labelRoom(int width) const;
+
     QString m_icon;
     QString m_label;
     bool m_hovered = false;

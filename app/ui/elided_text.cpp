@@ -18,7 +18,8 @@ int lineRoom(const QFont &font, const QString &text)
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
 }
 
-QStringList elideLines(const QString &text, const QFont &font, int width, int maxLines)
+QStringList elideLines(const QString &text, const QFont &font, int width, int maxLines,
+                       bool breakWords)
 {
     QStringList lines;
     if (width <= 0)
@@ -30,7 +31,8 @@ QStringList elideLines(const QString &text, const QFont &font, int width, int ma
         flow.chop(1);
     QTextLayout layout(flow, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(breakWords ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                  : QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     const QFontMetrics metrics(font);
@@ -58,6 +60,9 @@ QStringList elideLines(const QString &text, const QFont &font, int width, int ma
         QString shown = flow.mid(line.textStart(), line.textLength());
         while (!shown.isEmpty() && (shown.back() == QChar::LineSeparator || shown.back() == u' '))
             shown.chop(1);
+        // A word longer than the width, left whole, runs past it.
+        if (!breakWords && line.naturalTextWidth() > width)
+            shown = metrics.elidedText(shown, Qt::ElideRight, width);
         lines << shown;
     }
     layout.endLayout();
@@ -166,9 +171,15 @@ void ElidedText::changed()
     update();
 }
 
+void ElidedText::setBreakWords(bool breakWords)
+{
+    m_breakWords = breakWords;
+    changed();
+}
+
 int ElidedText::heightForWidth(int width) const
 {
-    const int lines = int(elideLines(text(), font(), width, m_maxLines).size());
+    const int lines = int(elideLines(text(), font(), width, m_maxLines, m_breakWords).size());
     return QFontMetrics(font()).lineSpacing() * qMax(1, lines);
 }
 

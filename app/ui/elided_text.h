@@ -12,10 +12,12 @@
 
 namespace corvel {
 
-// The lines `text` is shown in at `width` pixels: wrapped at word boundaries (anywhere in a
-// word longer than the width), line breaks kept, at most `maxLines` (0: no limit), the last
-// shown line ending in "…" when text is left over.
-QStringList elideLines(const QString &text, const QFont &font, int width, int maxLines);
+// The lines `text` is shown in at `width` pixels: wrapped at word boundaries, line breaks
+// kept, at most `maxLines` (0: no limit), the last shown line ending in "…" when text is left
+// over. A word longer than the width breaks anywhere, or with `breakWords` false keeps its
+// own line, cut with an ellipsis.
+QStringList elideLines(const QString &text, const QFont &font, int width, int maxLines,
+                       bool breakWords = true);
 
 // Draws one line of plain text in `box`, cut with an ellipsis to fit. The line is aligned by
 // the widget's direction (`alignment` is logical: leading, centre or trailing) and reads in
@@ -45,6 +47,9 @@ public:
     QString text() const;
 
     void setMaxLines(int lines);
+    // Whether a word longer than the width breaks anywhere (the default) or is cut with an
+    // ellipsis on its own line, as a large title's words are.
+    void setBreakWords(bool breakWords);
     // The font follows the zoom.
     void setTextStyle(TextStyle style, int weight = -1);
     // The colour role of the text, read from the palette at each paint.
@@ -58,7 +63,10 @@ public:
     void setTextDirection(Qt::LayoutDirection direction);
     Qt::LayoutDirection textDirection() const { return m_textDirection; }
 
-    QStringList shownLines() const { return elideLines(text(), font(), width(), m_maxLines); }
+    QStringList shownLines() const
+    {
+        return elideLines(text(), font(), width(), m_maxLines, m_breakWords);
+    }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -76,6 +84,7 @@ private:
     QString m_text;
     bool m_translated = false;
     int m_maxLines = 1;
+    bool m_breakWords = true;
     TextStyle m_style = TextStyle::bodyMedium;
     int m_weight = -1;
     color::Argb color::ColorScheme::*m_ink = &color::ColorScheme::onSurface;

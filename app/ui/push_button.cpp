@@ -41,70 +41,104 @@ QSize PushButton::sizeHint() const
 
 QSize PushButton::minimumSizeHint() const
 {
-    return QPushButton::minimumSizeHint() + QSize(extraWidth(), 0);
+    if (text().isEmpty())
+        return QPushButton::minimumSizeHint();
+    // Measured as QPushButton measures its hint, with an ellipsis in place of the text.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString ellipsis = QStringLiteral("…");
+    option.text = ellipsis;
+    const QSize label = fontMetrics().size(Qt::TextShowMnemonic, ellipsis);
+    int width = label.width();
+    int height = label.height();
+    if (!icon().isNull()) {
+        width += option.iconSize.width() + kQtIconSpacing;
+        height = qMax(height, option.iconSize.height());
+    }
+    option.rect.setSize(QSize(width, height));
+    const QSize least =
+        style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this);
+    // Never above the whole hint, which a short text can be below the style's least width.
+    return least.boundedTo(QPushButton::sizeHint()) + QSize(extraWidth(), 0);
 }
 
-void PushButton::parts(QRect *icon, QRect *text) const
+PushButton::Parts PushButton::parts() const
 {
-    *icon = QRect();
-    *text = QRect();
-    if (!showsBoth(this))
-        return;
+    Parts out;
+    if (text().isEmpty())
+        return out;
     QStyleOptionButton option;
     initStyleOption(&option);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    const QSize iconSize = option.iconSize;
-    const int gap = UiScale::px(kIconTextGap);
-    const int textWidth =
-        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QString(option.text).remove(u'&')))) +
-        1;
+    const bool both = showsBoth(this);
+    const QSize iconSize = both ? option.iconSize : QSize(0, 0);
+    const int gap = both ? UiScale::px(kIconTextGap) : 0;
+    const QString plain = QString(option.text).remove(u'&');
+    const QFontMetricsF metrics(font());
+    const int room = qMax(0, contents.width() - iconSize.width() - gap);
+    out.shown = plain;
+    int textWidth = int(std::ceil(metrics.horizontalAdvance(plain))) + 1;
+    if (textWidth > room) {
+        out.shown = metrics.elidedText(plain, Qt::ElideRight, room);
+        textWidth = int(std::ceil(metrics.horizontalAdvance(out.shown))) + 1;
+    }
     // The icon and the text are centred together, as Qt centres them, with the gap between.
     const int group = iconSize.width() + gap + textWidth;
     const int start = contents.left() + qMax(0, (contents.width() - group) / 2);
     const QRect iconBox(start, contents.top() + (contents.height() - iconSize.height()) / 2,
                         iconSize.width(), iconSize.height());
-    const int textStart = iconBox.right() + 1 + gap;
+    const int textStart = both ? iconBox.right() + 1 + gap : start;
     const QRect textBox(textStart, contents.top(),
                         qMax(0, qMin(textWidth, contents.right() + 1 - textStart)),
                         contents.height());
-    *icon = QStyle::visualRect(layoutDirection(), contents, iconBox);
-    *text = QStyle::visualRect(layoutDirection(), contents, textBox);
+    if (both)
+        out.icon = QStyle::visualRect(layoutDirection(), contents, iconBox);
+    out.text = QStyle::visualRect(layoutDirection(), contents, textBox);
+    return out;
 }
 
 QRect PushButton::iconRect() const
 {
-    QRect icon, text;
-    parts(&icon, &text);
-    return icon;
+    return parts().icon;
 }
 
 QRect PushButton::textRect() const
 {
-    QRect icon, text;
-    parts(&icon, &text);
-    return text;
+    return parts().text;
+}
+
+QString PushButton::shownText() const
+{
+    return parts().shown;
 }
 
 void PushButton::paintEvent(QPaintEvent *event)
 {
-    if (!showsBoth(this)) {
+    const Parts shown = parts();
+    const bool cut = shown.shown != QString(text()).remove(u'&');
+    if (!showsBoth(this) && !cut) {
         QPushButton::paintEvent(event);
         return;
     }
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
+    if (cut) // the cut text is drawn as it stands, with no mnemonic left in it
+        option.text = QString(shown.shown).replace(u'&', QStringLiteral("&&"));
+    if (!showsBoth(this)) {
+        painter.drawControl(QStyle::CE_PushButton, option);
+        return;
+    }
     // The panel as the style draws it, then the icon and the text each in its own box, so
     // the style still colours them for the button's state.
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
-    QRect iconBox, textBox;
-    parts(&iconBox, &textBox);
     QStyleOptionButton iconPart = option;
-    iconPart.rect = iconBox;
+    iconPart.rect = shown.icon;
     iconPart.text.clear();
     painter.drawControl(QStyle::CE_PushButtonLabel, iconPart);
     QStyleOptionButton textPart = option;
-    textPart.rect = textBox;
+    textPart.rect = shown.text;
     textPart.icon = QIcon();
     textPart.iconSize = QSize();
     painter.drawControl(QStyle::CE_PushButtonLabel, textPart);

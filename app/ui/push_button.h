@@ -4,6 +4,8 @@
 // (setStyleRole), but stands its icon a proper gap before its text. Qt's own push button
 // leaves only two unscaled pixels between them; this one leaves kIconTextGap at the current
 // zoom, on the reading side of the text (the icon sits at the right in right-to-left).
+// Narrower than its text (a policy that lets it shrink, in a tight column), it cuts the text
+// with an ellipsis instead of clipping it; its minimum keeps the icon and the ellipsis.
 
 #include <QPushButton>
 
@@ -22,10 +24,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Where the icon and the text are drawn, in this widget's coordinates (empty without an
-    // icon or a text), for layout checks.
+    // Where the icon and the text are drawn, in this widget's coordinates (the icon's box is
+    // empty without an icon and a text, the text's without a text), for layout checks.
     QRect iconRect() const;
     QRect textRect() const;
+    // The text as drawn: whole, or cut with an ellipsis where the button is too narrow for it.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,7 +37,13 @@ protected:
 private:
     // The extra width over Qt's own measure, which counts four pixels for the gap.
     int extraWidth() const;
-    void parts(QRect *icon, QRect *text) const;
+    struct Parts
+    {
+        QRect icon;
+        QRect text;
+        QString shown;
+    };
+    Parts parts() const;
 };
 
 } // namespace corvel

@@ -3,6 +3,7 @@
 #include "app/browser/browser_start_page.h"
 #include "app/browser/browser_widgets.h"
 #include "app/ui/icon_button.h"
+#include "app/ui/push_button.h"
 #include "app/ui/ui_scale.h"
 #include "tests/support/fake_native_webview.h"
 #include "veltane/webview_host.h"

@@ -4,6 +4,7 @@
 #include "app/browser/browser_start_page.h"
 #include "app/browser/browser_tab.h"
 #include "app/ui/icon_button.h"
+#include "app/ui/push_button.h"
 #include "app/ui/ui_scale.h"
 
 #include <QDeadlineTimer>

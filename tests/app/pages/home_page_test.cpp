@@ -8,9 +8,11 @@
 #include "app/ui/elided_text.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/page_frame.h"
+#include "tests/support/fit_check.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,58 @@ TEST_F(HomePageTest, WebSearchFollowsTheTypedTextAndTheModelLimitsShowWhileItAns
     ASSERT_TRUE(block->contextLabel()->isVisible());
     EXPECT_EQ(block->contextLabel()->text(), QStringLiteral("Контекст 1024"));
     EXPECT_EQ(block->limitLabel()->text(), QStringLiteral("Лимит ответа 256"));
+}
+
+// In a column as narrow as the page beside the browser pane at its widest, or as wide as a
+// phone, nothing stands out of the page: the greeting wraps between its words, and the way to
+// the history and the composer's captions narrow and cut their texts with an ellipsis.
+TEST_F(HomePageTest, EverythingFitsANarrowColumn)
+{
+    HomePageProps p = props();
+    p.data.composer.limits = TamsoInfo{1024, 4096, 256};
+    page.setProps(p);
+    const QString label = page.historyButton()->labelText();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int width : {150, 170, 200, 250, 360, 1000}) {
+            SCOPED_TRACE(testing::Message()
+                         << "width " << width << (direction == Qt::RightToLeft ? " rtl" : " ltr"));
+            page.setLayoutDirection(direction);
+            page.resize(width, 700);
+            settle();
+            ASSERT_EQ(page.width(), width);
+            ComposerBlock *block = page.composerBlock();
+            const QList<const QWidget *> views = {
+                page.greeting(),      page.historyButton()->parentWidget(),
+                page.historyButton(), block->contextLabel(),
+                block->limitLabel(),  block->webSearchButton()};
+            for (const QWidget *view : views)
+                EXPECT_EQ(overhang(view), QString());
+
+            // The greeting: whole words on up to three lines, each within the width; a word
+            // wider than the column is cut with an ellipsis, never broken.
+            const ElidedText *greeting = page.greeting();
+            const QStringList lines = greeting->shownLines();
+            EXPECT_TRUE(lines == QStringList{QStringLiteral("Привет, Анна")} ||
+                        (lines.size() == 2 && isWholeOrCut(lines[0], QStringLiteral("Привет,")) &&
+                         lines[1] == QStringLiteral("Анна")))
+                << lines.join(u'|').toStdString();
+            const QFontMetrics metrics(greeting->font());
+            EXPECT_EQ(lines.size() > 1,
+                      metrics.horizontalAdvance(greeting->text()) >= greeting->width())
+                << lines.join(u'|').toStdString();
+            for (const QString &line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), greeting->width());
+            EXPECT_GE(greeting->height(), greeting->heightForWidth(greeting->width()));
+
+            // The history button's label, cut only where the column is narrower than it.
+            const IconTextButton *history = page.historyButton();
+            EXPECT_TRUE(isWholeOrCut(history->shownLabel(), label))
+                << history->shownLabel().toStdString();
+            EXPECT_EQ(history->shownLabel() == label,
+                      history->width() == history->sizeHint().width());
+            EXPECT_TRUE(history->rect().contains(history->labelRect()));
+        }
+    }
 }
 
 } // namespace

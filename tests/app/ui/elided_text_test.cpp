@@ -47,6 +47,40 @@ TEST(ElideLines, StopsAtTheLineLimitWithAnEllipsis)
     EXPECT_GT(broken.size(), 1);
 }
 
+// Kept whole, a word longer than the width takes its own line cut with an ellipsis; the words
+// around it wrap as before, and the limit still holds.
+TEST(ElideLines, WholeWordsCutALongWordOnItsOwnLine)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(QStringLiteral("слово слово")) + 2;
+    const QString longWord = QString(40, u'ж');
+    struct Case
+    {
+        QString text;
+        int maxLines;
+        QStringList starts; // how each shown line starts
+        QList<bool> cut;    // whether it ends in an ellipsis
+    } const cases[] = {
+        {"слово слово слово", 3, {"слово слово", "слово"}, {false, false}},
+        {"Привет, " + longWord, 3, {"Привет,", "жж"}, {false, true}},
+        {longWord + " слово", 3, {"жж", "слово"}, {true, false}},
+        {"а " + longWord + " б", 3, {"а", "жж", "б"}, {false, true, false}},
+        {longWord + " " + longWord + " слово", 2, {"жж", "жж"}, {true, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QStringList lines = elideLines(c.text, font, width, c.maxLines, false);
+        ASSERT_EQ(lines.size(), c.starts.size()) << lines.join(u'|').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].startsWith(c.starts[i])) << lines[i].toStdString();
+            EXPECT_EQ(lines[i].endsWith(QStringLiteral("…")), c.cut[i]) << lines[i].toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(lines[i]), width) << lines[i].toStdString();
+        }
+    }
+}
+
 TEST(ElidedText, MarkupIsShownAsWrittenAndInterfaceTextFollowsTheLanguage)
 {
     ElidedText text;

@@ -6,11 +6,13 @@
 #include "app/ui/push_button.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
+#include "tests/support/qstring_printer.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,84 @@ TEST_P(PushButtonTest, TheIconStandsAScaledGapBeforeTheTextOnTheReadingSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, PushButtonTest, ::testing::Values(100, 150, 200));
+
+// In a column narrower than its text, a button that may shrink (as the browser's start page
+// lets its buttons) cuts its text with an ellipsis inside its own box instead of clipping it;
+// its minimum keeps the icon and the ellipsis.
+TEST(PushButton, InANarrowColumnItCutsItsTextInsideItsBox)
+{
+    UiScale::setZoom(100);
+    ThemeStyle::apply(buildTheme(CorvelTheme::paper));
+    const QString text = QStringLiteral("История браузера");
+    const QRgb red = qRgb(255, 0, 0);
+    for (const bool withIcon : {true, false}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            // How much narrower than the button's hint the column is.
+            for (const int less : {-30, 0, 30, 70, 1000}) {
+                SCOPED_TRACE(testing::Message()
+                             << (withIcon ? "icon" : "text only") << " less " << less
+                             << (direction == Qt::RightToLeft ? " rtl" : " ltr"));
+                QApplication::setLayoutDirection(direction);
+                QWidget page;
+                page.setAutoFillBackground(true);
+                QPalette light = page.palette();
+                light.setColor(QPalette::Window, Qt::white);
+                page.setPalette(light);
+                auto *column = new QVBoxLayout(&page);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto *button = new PushButton;
+                setStyleRole(button, StyleRole::outlined);
+                button->setText(text);
+                if (withIcon) {
+                    const int icon = UiScale::px(18);
+                    button->setIcon(makeIcon(QStringLiteral("square"), QColor(red), icon));
+                    button->setIconSize(QSize(icon, icon));
+                }
+                button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+                column->addWidget(button, 0, Qt::AlignHCenter);
+                const int hint = button->sizeHint().width();
+                const int least = button->minimumSizeHint().width();
+                ASSERT_LT(least, hint);
+                const int room = qMax(least, hint - less);
+                page.resize(room, button->sizeHint().height());
+                page.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+                EXPECT_EQ(page.width(), room);
+                EXPECT_EQ(button->width(), qMin(room, hint));
+                const QString shown = button->shownText();
+                if (room >= hint) {
+                    EXPECT_EQ(shown, text);
+                } else {
+                    EXPECT_NE(shown, text);
+                    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+                    EXPECT_TRUE(text.startsWith(shown.chopped(1))) << shown.toStdString();
+                }
+                const QRect textBox = button->textRect();
+                EXPECT_TRUE(button->rect().contains(textBox));
+                if (withIcon) {
+                    EXPECT_TRUE(button->rect().contains(button->iconRect()));
+                    EXPECT_FALSE(button->iconRect().intersects(textBox));
+                }
+
+                // The text's ink stays in the text's box: none spills into the padding on
+                // either side (short of the rounded outline).
+                const QImage image = page.grab().toImage();
+                const int x = button->x();
+                const int spill = UiScale::px(6);
+                const int endPadding =
+                    direction == Qt::LeftToRight ? textBox.right() + 2 : textBox.left() - 2;
+                const QRgb fill = image.pixel(x + endPadding, button->height() / 2);
+                const auto ink = inkColumns(image, fill, x + textBox.left() - spill,
+                                            x + textBox.right() + spill, true);
+                ASSERT_TRUE(ink);
+                EXPECT_GE(ink->first, x + textBox.left() - 1);
+                EXPECT_LE(ink->second, x + textBox.right() + 1);
+            }
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
 
 TEST(PushButton, MeasuresAndDrawsLikeAStockButtonWithoutAnIcon)
 {
