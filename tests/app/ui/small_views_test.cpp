@@ -232,14 +232,16 @@ TEST(PageFrame, NarrowsItsHeaderStepByStepWithoutOverlapInEitherDirection)
             EXPECT_GE(frame.headerStep(), step);
             EXPECT_TRUE(frame.titleOnOwnLine() || !ownLine);
             // The title leaves the row only once it is past the steps it keeps its row for.
-            if (frame.titleOnOwnLine())
+            if (frame.titleOnOwnLine()) {
                 EXPECT_GE(frame.headerStep(), 1);
-            else
+            } else {
                 EXPECT_LE(frame.headerStep(), 1);
+            }
             step = frame.headerStep();
             ownLine = frame.titleOnOwnLine();
-            if (direction == Qt::RightToLeft && back->isVisible())
+            if (direction == Qt::RightToLeft && back->isVisible()) {
                 EXPECT_GT(back->geometry().left(), buttons[2]->geometry().right());
+            }
         }
         EXPECT_EQ(step, 3);
         EXPECT_TRUE(ownLine);
