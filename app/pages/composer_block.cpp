@@ -2,9 +2,9 @@
 
 #include "app/core/translation.h"
 #include "app/core/white_space.h"
-#include "app/ui/flow_layout.h"
 #include "app/pages/icon_text_button.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/ui_scale.h"
 
 #include <QEvent>
