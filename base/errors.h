@@ -36,8 +36,7 @@ class IoError : public std::runtime_error
 public:
     IoError(const std::string &path, const std::string &message)
         : std::runtime_error(message + ": " + path), m_path(path)
-    {
-    }
+    {}
     const std::string &path() const noexcept { return m_path; }
 
 private:

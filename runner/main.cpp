@@ -1,5 +1,5 @@
-#include "app/ui/assets.h"
 #include "app/shell/root_view.h"
+#include "app/ui/assets.h"
 #include "platform/browser/qt_web_engine.h"
 #include "platform/desktop/file_association.h"
 #include "platform/desktop/reduced_motion.h"

@@ -494,10 +494,11 @@ TEST_F(ShellLayoutTest, HeadersBesideTheBrowserPaneNeverOverlapAtNarrowDesktopWi
                         // On a chat, the browser switch is in the row or in the menu.
                         BrowserButtons *buttons = layout()->browserButtons();
                         ASSERT_NE(buttons, nullptr);
-                        if (auto *chatPage = qobject_cast<ChatPage *>(layout()->page()))
+                        if (auto *chatPage = qobject_cast<ChatPage *>(layout()->page())) {
                             EXPECT_TRUE(
                                 buttons->toggleButton()->isVisible() ||
                                 chatPage->foldedButtons().contains(buttons->toggleButton()));
+                        }
                     }
                 }
             }

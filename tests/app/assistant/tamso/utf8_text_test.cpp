@@ -57,11 +57,12 @@ TEST(Utf16FromUtf8Lossy, ReplacesEachMaximalIllFormedSubsequence)
 
 TEST(Utf8RoundTrip, KeepsEveryWellFormedText)
 {
-    const std::u16string text = u"Съешь же ещё этих мягких французских булок 🥐, "
-                                u"да "
-                                u"выпей "
-                                u"чаю "
-                                u"☕";
+    const std::u16string text =
+        u"Съешь же ещё этих мягких французских булок 🥐, "
+        u"да "
+        u"выпей "
+        u"чаю "
+        u"☕";
     const std::string bytes = utf8FromUtf16(text);
     EXPECT_EQ(firstInvalidUtf8(bytes), std::string_view::npos);
     EXPECT_EQ(utf16FromUtf8Lossy(bytes), text);
