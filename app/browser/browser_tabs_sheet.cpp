@@ -208,10 +208,8 @@ void SheetRow::paintEvent(QPaintEvent *)
     const double start = edge + (m_icon.isEmpty() ? 0 : icon + edge);
     p.setFont(UiScale::font(TextStyle::bodyLarge));
     p.setPen(ink);
-    const QRectF box(rtl ? edge : start, 0, width() - start - edge, height());
-    // The painter mirrors horizontal alignment in right-to-left text: left is the start.
-    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(p.font()).elidedText(text(), Qt::ElideRight, int(box.width())));
+    const QRect box(int(rtl ? edge : start), 0, int(width() - start - edge), height());
+    drawTextLine(p, box, Qt::AlignLeading, layoutDirection(), text());
 }
 
 BrowserTabsSheet::BrowserTabsSheet(BrowserPaneState *state, bool recordHistory, QWidget *parent)

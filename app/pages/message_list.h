@@ -212,8 +212,6 @@ public:
     qsizetype builtRows() const;
     // Row widgets made since the list was made (rows are reused, so this stays small).
     int rowsCreated() const { return m_rowsCreated; }
-    // How far the view is from the bottom, in pixels; 0 at the bottom.
-    int distanceFromBottom() const { return m_offset; }
     bool atBottom() const { return m_offset <= 0; }
     void scrollToBottom();
     // The entry at the top of the view and where its top is, in viewport pixels.

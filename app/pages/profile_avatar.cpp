@@ -3,6 +3,7 @@
 #include "app/core/posix_file.h"
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
+#include "app/ui/background_task.h"
 #include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_scale.h"
@@ -10,14 +11,12 @@
 
 #include <QBuffer>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -150,21 +149,19 @@ void ProfileAvatar::startDecode()
     }
     const int serial = m_serial;
     const QString text = *m_avatar;
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, serial, text] {
-        watcher->deleteLater();
-        const QImage image = watcher->result();
-        if (avatarCache().size() >= kAvatarCacheEntries)
-            avatarCache().clear();
-        avatarCache().insert(text, image);
-        // A later avatar replaced this one while it was decoded.
-        if (serial != m_serial)
-            return;
-        m_image = image;
-        update();
-        emit decoded();
-    });
-    watcher->setFuture(QtConcurrent::run([text] { return decodeAvatar(text); }));
+    runInBackground(
+        this, [text] { return decodeAvatar(text); },
+        [this, serial, text](const QImage &image) {
+            if (avatarCache().size() >= kAvatarCacheEntries)
+                avatarCache().clear();
+            avatarCache().insert(text, image);
+            // A later avatar replaced this one while it was decoded.
+            if (serial != m_serial)
+                return;
+            m_image = image;
+            update();
+            emit decoded();
+        });
 }
 
 void ProfileAvatar::setClickable(bool clickable)

@@ -76,7 +76,6 @@ void ProjectListPage::setProps(ProjectListPageProps props)
 void ProjectListPage::rebuild()
 {
     QHash<QString, QPointer<ListCard>> kept;
-    m_order.clear();
     while (m_list->count() > 0)
         delete m_list->takeAt(0);
     for (const ProjectEntry &entry : m_props.data.projects) {
@@ -104,7 +103,6 @@ void ProjectListPage::rebuild()
         m_list->addWidget(card);
         card->show();
         kept.insert(id, card);
-        m_order << id;
     }
     m_list->addStretch(1);
     for (const QPointer<ListCard> &gone : m_cards)
@@ -126,8 +124,8 @@ void ProjectListPage::rebuild()
 QList<ListCard *> ProjectListPage::cards() const
 {
     QList<ListCard *> out;
-    for (const QString &id : m_order)
-        out << m_cards.value(id).data();
+    for (const ProjectEntry &entry : m_props.data.projects)
+        out << m_cards.value(entry.project.id).data();
     return out;
 }
 

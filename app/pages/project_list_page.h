@@ -82,7 +82,6 @@ private:
     QVBoxLayout *m_list = nullptr;
     EmptyState *m_empty = nullptr;
     QHash<QString, QPointer<ListCard>> m_cards;
-    QList<QString> m_order;
 };
 
 } // namespace corvel

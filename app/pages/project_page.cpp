@@ -101,7 +101,6 @@ void ProjectPage::rebuild()
     m_list->addWidget(m_description);
 
     QHash<QString, QPointer<ChatTile>> kept;
-    m_order.clear();
     for (const ProjectChatEntry &entry : m_props.data.chats) {
         const QString id = entry.chat.id;
         QPointer<ChatTile> tile = m_tiles.take(id);
@@ -120,7 +119,6 @@ void ProjectPage::rebuild()
         m_list->addWidget(tile);
         tile->show();
         kept.insert(id, tile);
-        m_order << id;
     }
     for (const QPointer<ChatTile> &gone : m_tiles)
         delete gone.data();
@@ -143,8 +141,8 @@ void ProjectPage::rebuild()
 QList<ChatTile *> ProjectPage::tiles() const
 {
     QList<ChatTile *> out;
-    for (const QString &id : m_order)
-        out << m_tiles.value(id).data();
+    for (const ProjectChatEntry &entry : m_props.data.chats)
+        out << m_tiles.value(entry.chat.id).data();
     return out;
 }
 

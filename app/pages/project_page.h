@@ -88,7 +88,6 @@ private:
     ElidedText *m_description = nullptr;
     EmptyState *m_empty = nullptr;
     QHash<QString, QPointer<ChatTile>> m_tiles;
-    QList<QString> m_order;
 };
 
 } // namespace corvel

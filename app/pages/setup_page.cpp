@@ -4,6 +4,7 @@
 #include "app/pages/profile_avatar.h"
 #include "app/pages/setting_rows.h"
 #include "app/ui/back_region.h"
+#include "app/ui/bounded_text.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/ltext.h"
 #include "app/ui/popup.h"
@@ -30,12 +31,7 @@ constexpr double kAvatarRadius = 34;
 
 QString limitProfileName(const QString &text)
 {
-    if (text.size() <= kProfileNameMaxLength)
-        return text;
-    qsizetype end = kProfileNameMaxLength;
-    if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
-        --end;
-    return text.left(end);
+    return clipToRoom(text, kProfileNameMaxLength);
 }
 
 SetupPage::SetupPage(QWidget *parent) : QWidget(parent)
@@ -89,15 +85,7 @@ SetupPage::SetupPage(QWidget *parent) : QWidget(parent)
     nameColumn->addWidget(m_nameLabel);
     m_name = new QLineEdit(panel);
     m_name->setObjectName(QStringLiteral("profile-name"));
-    m_name->setMaxLength(kProfileNameMaxLength + 1);
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const QString limited = limitProfileName(text);
-        if (limited != text) {
-            const int caret = std::min<int>(m_name->cursorPosition(), int(limited.size()));
-            m_name->setText(limited);
-            m_name->setCursorPosition(caret);
-        }
-    });
+    m_name->setValidator(new LengthLimit(kProfileNameMaxLength, m_name));
     connect(m_name, &QLineEdit::returnPressed, this, [this] { finish(); });
     nameColumn->addWidget(m_name);
     profileRow->addLayout(nameColumn, 1);

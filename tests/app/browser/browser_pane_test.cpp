@@ -5,10 +5,10 @@
 #include "app/browser/browser_tab_strip.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/icon_button.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fake_native_webview.h"
 #include "veltane/webview_widget.h"
 
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -24,19 +24,9 @@ using corvel::engine::EncodableMap;
 using corvel::engine::EncodableValue;
 using corvel::testing::drainEvents;
 using corvel::testing::FakeNativeWebView;
+using corvel::testing::waitUntil;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 BrowserVisit page(const QString &host, QString label = {})
 {
@@ -196,7 +186,7 @@ TEST_F(BrowserPaneTest, TheHistoryDialogFiltersOpensAndClears)
                     page("other.example")};
     build();
     pane->showHistory();
-    ASSERT_TRUE(waitFor([&] { return pane->historyDialog() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->historyDialog() != nullptr; }));
     BrowserHistory *dialog = pane->historyDialog();
     EXPECT_EQ(dialog->size(), QSize(520, 490));
     EXPECT_EQ(dialog->shown().size(), 3);
@@ -209,7 +199,7 @@ TEST_F(BrowserPaneTest, TheHistoryDialogFiltersOpensAndClears)
     ASSERT_EQ(dialog->shown().size(), 1);
 
     dialog->choose(0);
-    ASSERT_TRUE(waitFor([&] { return session.tabs().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return session.tabs().size() == 2; }));
     // The tab loads the page, which then labels it with its host.
     EXPECT_EQ(pane->state()->initialVisit(1), page("wiki.example.org", QStringLiteral("Cats")));
     EXPECT_EQ(session.tabs().back().visit->address, QStringLiteral("https://wiki.example.org/"));
@@ -221,14 +211,14 @@ TEST_F(BrowserPaneTest, ClearingTheHistoryAsksFirstAndThenShowsItEmpty)
     data.history = {page("news.example.org")};
     build();
     pane->showHistory();
-    ASSERT_TRUE(waitFor([&] { return pane->historyDialog() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->historyDialog() != nullptr; }));
     QPointer<BrowserHistory> dialog = pane->historyDialog();
     EXPECT_TRUE(dialog->clearButton()->isVisibleTo(dialog));
 
     for (bool confirm : {false, true}) {
         QTest::mouseClick(dialog->clearButton(), Qt::LeftButton);
         BrowserConfirm *question = nullptr;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             question = dialog->findChild<BrowserConfirm *>();
             return question && question->isVisible();
         }));
@@ -255,9 +245,9 @@ TEST_F(BrowserPaneTest, AHistoryChoiceAtEightTabsReplacesTheActiveTab)
     data.history = {page("a.example")};
     apply();
     pane->showHistory();
-    ASSERT_TRUE(waitFor([&] { return pane->historyDialog() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->historyDialog() != nullptr; }));
     pane->historyDialog()->choose(0);
-    ASSERT_TRUE(waitFor([&] { return session.active() == 8; }));
+    ASSERT_TRUE(waitUntil([&] { return session.active() == 8; }));
     EXPECT_EQ(session.tabs().size(), 8);
     EXPECT_FALSE(session.tabSet().contains(7));
 }
@@ -265,7 +255,7 @@ TEST_F(BrowserPaneTest, AHistoryChoiceAtEightTabsReplacesTheActiveTab)
 TEST_F(BrowserPaneTest, TabLabelsFollowThePageAndOnlyTheVisibleTabIsShown)
 {
     build(false, QStringLiteral("https://a.example/start"));
-    ASSERT_TRUE(waitFor([&] { return !native.callsOf("loadRequest").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !native.callsOf("loadRequest").empty(); }));
     EXPECT_EQ(stripLabels(), (std::vector<QString>{"Новая вкладка", "a.example*"}));
     BrowserTab *tab = pane->page(1);
     const std::int64_t id = tab->state()->controller()->controllerId();
@@ -279,24 +269,24 @@ TEST_F(BrowserPaneTest, TabLabelsFollowThePageAndOnlyTheVisibleTabIsShown)
     EXPECT_EQ(session.tabs().back().visit->label, QStringLiteral("кошки"));
 
     // Another tab shown: the page's web view is told it cannot be seen, and keeps its page.
-    ASSERT_TRUE(waitFor([&] { return !native.callsOf("setVisibility").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !native.callsOf("setVisibility").empty(); }));
     native.clear();
     pane->state()->selectTab(0);
-    ASSERT_TRUE(waitFor([&] { return !native.callsOf("setVisibility").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !native.callsOf("setVisibility").empty(); }));
     const auto visibility = native.callsOf("setVisibility");
     EXPECT_EQ(*visibility.back().argument("visible"), EncodableValue(false));
     EXPECT_EQ(visibility.back().id(), id);
     EXPECT_TRUE(native.callsOf("dispose").empty());
     EXPECT_EQ(pane->page(1), tab);
     pane->state()->selectTab(1);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto calls = native.callsOf("setVisibility");
         return !calls.empty() && *calls.back().argument("visible") == EncodableValue(true);
     }));
 
     // Closing the tab closes its native view.
     pane->state()->closeTab(1);
-    ASSERT_TRUE(waitFor([&] { return !native.callsOf("dispose").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !native.callsOf("dispose").empty(); }));
     EXPECT_EQ(native.callsOf("dispose").back().id(), id);
 }
 
@@ -325,7 +315,7 @@ TEST_F(BrowserPaneTest, TheCompactPaneHasNoStripAndShowsTheTabsSheet)
 
     pane->resize(390, 700);
     tab->props().actions.onTabs();
-    ASSERT_TRUE(waitFor([&] { return pane->tabsSheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->tabsSheet() != nullptr; }));
     BrowserTabsSheet *sheet = pane->tabsSheet();
     EXPECT_EQ(sheet->rowCount(), 2);
     EXPECT_TRUE(sheet->restoreButton()->isVisibleTo(sheet));
@@ -335,7 +325,7 @@ TEST_F(BrowserPaneTest, TheCompactPaneHasNoStripAndShowsTheTabsSheet)
     EXPECT_EQ(sheet->rowCount(), 1);
     ASSERT_TRUE(pane->tabsSheet());
     QTest::mouseClick(sheet->restoreButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return pane->tabsSheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->tabsSheet() == nullptr; }));
     // The only tab was blank, so the page comes back in its place.
     ASSERT_EQ(session.tabs().size(), 1);
     EXPECT_EQ(session.tabs().back().visit, page("a.example"));
@@ -348,7 +338,7 @@ TEST_F(BrowserPaneTest, TheTabsSheetTakesAtMostSeventyTwoPercentOfTheWindow)
         pane->state()->addTab();
     pane->resize(390, 500);
     pane->activePage()->props().actions.onTabs();
-    ASSERT_TRUE(waitFor([&] { return pane->tabsSheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->tabsSheet() != nullptr; }));
     BrowserTabsSheet *sheet = pane->tabsSheet();
     EXPECT_EQ(sheet->rowCount(), 8);
     EXPECT_FALSE(sheet->addButton()->isEnabled());

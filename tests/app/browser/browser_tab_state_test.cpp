@@ -1,10 +1,10 @@
 #include "app/browser/browser_tab_state.h"
 
 #include "app/browser/page_marker.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fake_native_webview.h"
 #include "veltane/webview_widget.h"
 
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
@@ -20,20 +20,10 @@ using corvel::engine::EncodableMap;
 using corvel::engine::EncodableValue;
 using corvel::testing::drainEvents;
 using corvel::testing::FakeNativeWebView;
+using corvel::testing::waitUntil;
 using Answer = FakeNativeWebView::Answer;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // A state shown the way the tab page shows it: a web view for its controller, made as soon as
 // the controller is, so that the controller is attached by the end of the frame.
@@ -97,7 +87,7 @@ protected:
     void openAndWait(const QString &text)
     {
         tab.state.open(text);
-        ASSERT_TRUE(waitFor([&] { return !native.callsOf("loadRequest").empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !native.callsOf("loadRequest").empty(); }));
     }
 
     std::string lastLoaded() const
@@ -214,7 +204,7 @@ TEST_F(BrowserTabStateTest, ASlowPageShowsItsMessageAndIsNotRecorded)
 {
     tab.state.setLoadTimeout(std::chrono::milliseconds(50));
     openAndWait(QStringLiteral("example.org"));
-    ASSERT_TRUE(waitFor([&] { return !tab.state.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tab.state.isLoading(); }));
     EXPECT_EQ(describe(tab.state), "idle | Страница отвечает слишком долго. Обновите её.");
     send("onPageFinished", {{"url", "https://example.org"}});
     EXPECT_EQ(describe(tab.state), "idle | Страница отвечает слишком долго. Обновите её.");
@@ -227,14 +217,14 @@ TEST_F(BrowserTabStateTest, ASlowPageShowsItsMessageAndIsNotRecorded)
 TEST_F(BrowserTabStateTest, AFailedLoadDropsTheControllerAndTheNextOpenMakesANewOne)
 {
     openAndWait(QStringLiteral("example.org"));
-    ASSERT_TRUE(waitFor([&] { return tab.state.controller()->isReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.state.controller()->isReady(); }));
     native.script("loadRequest", Answer::error("E", "no"));
     tab.state.open(QStringLiteral("example.net"));
-    ASSERT_TRUE(waitFor([&] { return tab.state.controller() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.state.controller() == nullptr; }));
     EXPECT_EQ(describe(tab.state), "idle | Не удалось запустить встроенный браузер.");
     EXPECT_EQ(tab.view, nullptr) << "the start page is shown again";
     EXPECT_FALSE(tab.state.canGoBack());
-    ASSERT_TRUE(waitFor([&] { return !native.callsOf("dispose").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !native.callsOf("dispose").empty(); }));
 
     native.clear();
     openAndWait(QStringLiteral("example.com"));
@@ -332,7 +322,7 @@ TEST_F(BrowserTabStateTest, AnInactiveTabLoadsItsInitialPageOnlyWhenShown)
     EXPECT_EQ(tab.state.controller(), nullptr);
     EXPECT_TRUE(native.calls().empty());
     tab.state.setActive(true);
-    ASSERT_TRUE(waitFor([&] { return !native.callsOf("loadRequest").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !native.callsOf("loadRequest").empty(); }));
     EXPECT_EQ(lastLoaded(), "https://example.org/");
 }
 
@@ -383,7 +373,7 @@ TEST(BrowserTabStateWithoutPlugIn, ALoadEndsWithTheSlowPageMessage)
     tab.state.setLoadTimeout(std::chrono::milliseconds(100));
     tab.state.open(QStringLiteral("example.org"));
     EXPECT_TRUE(tab.state.isLoading());
-    ASSERT_TRUE(waitFor([&] { return !tab.state.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tab.state.isLoading(); }));
     EXPECT_EQ(describe(tab.state), "idle | Страница отвечает слишком долго. Обновите её.");
     EXPECT_NE(tab.state.controller(), nullptr);
 }

@@ -5,11 +5,11 @@
 #include "app/ui/icon_button.h"
 #include "app/ui/push_button.h"
 #include "app/ui/ui_scale.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/fake_native_webview.h"
 #include "veltane/webview_host.h"
 #include "veltane/webview_widget.h"
 
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,19 +24,9 @@ using corvel::engine::EncodableMap;
 using corvel::engine::EncodableValue;
 using corvel::testing::drainEvents;
 using corvel::testing::FakeNativeWebView;
+using corvel::testing::waitUntil;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 QStringList menuTexts(QMenu *menu)
 {
@@ -75,7 +65,7 @@ protected:
     void loadPage(const std::string &url)
     {
         tab->open(QString::fromStdString(url));
-        ASSERT_TRUE(waitFor([&] { return !native.callsOf("loadRequest").empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !native.callsOf("loadRequest").empty(); }));
         send("onPageStarted", {{"url", url}});
         send("onPageFinished", {{"url", url}});
     }
@@ -282,7 +272,7 @@ TEST_F(BrowserTabTest, ProviderMenusChooseAndRepeatTheSearch)
 
     // The marker bar's menu repeats the current search with the one chosen.
     tab->buildProviderMenu(true)->actions()[1]->trigger();
-    ASSERT_TRUE(waitFor([&] { return !native.callsOf("loadRequest").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !native.callsOf("loadRequest").empty(); }));
     EXPECT_EQ(chosen.back(), SearchProvider::google);
     const auto loads = native.callsOf("loadRequest");
     EXPECT_EQ(QString::fromStdString(*loads.back().argument("url")->getIf<std::string>()),
@@ -313,7 +303,7 @@ TEST_F(BrowserTabTest, ThePageFollowsTheInterfaceZoom)
     UiScale::setZoom(150);
     build(false);
     loadPage("https://example.org/");
-    ASSERT_TRUE(waitFor([&] { return lastSize().first > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return lastSize().first > 0; }));
     const double ratio = tab->webView()->host()->devicePixelRatioF();
     EXPECT_DOUBLE_EQ(lastSize().first, 1.5 * ratio);
 

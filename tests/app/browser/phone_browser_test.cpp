@@ -6,26 +6,16 @@
 #include "app/ui/icon_button.h"
 #include "app/ui/push_button.h"
 #include "app/ui/ui_scale.h"
+#include "tests/support/event_wait.h"
 
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace corvel;
+using corvel::testing::waitUntil;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 class PhoneBrowserTest : public ::testing::Test
 {
@@ -100,7 +90,7 @@ TEST_F(PhoneBrowserTest, ASlowShortDragSlidesBackAndALongOneCloses)
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(page->dragOffset(), 0);
     EXPECT_FALSE(page->isDragging());
-    ASSERT_TRUE(waitFor([&] { return page->shownShift() == 0; })) << "it slides back";
+    ASSERT_TRUE(waitUntil([&] { return page->shownShift() == 0; })) << "it slides back";
 
     drag(10, 7, 60);
     EXPECT_EQ(closes, 1);
