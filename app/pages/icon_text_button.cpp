@@ -3,7 +3,6 @@
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/elided_text.h"
-#include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/push_button.h"
 #include "app/ui/ui_scale.h"
@@ -32,23 +31,11 @@ int chrome()
     return UiScale::px(kStartPadding + kIconSize + kIconTextGap + kEndPadding);
 }
 
-void paintStateLayer(QPainter &p, const QPainterPath &shape, QRgb ink, bool hovered, bool down)
-{
-    if (!hovered && !down)
-        return;
-    QColor layer = QColor::fromRgba(ink);
-    layer.setAlphaF(down ? 0.12 : 0.08);
-    p.fillPath(shape, layer);
-}
-
 } // namespace
 
 IconTextButton::IconTextButton(QString icon, QString label, QWidget *parent)
-    : QAbstractButton(parent), m_icon(std::move(icon)), m_label(std::move(label))
+    : KitButton(parent), m_icon(std::move(icon)), m_label(std::move(label))
 {
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     // As wide as its label asks, narrower only where the column is.
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(labelText());
@@ -102,16 +89,12 @@ void IconTextButton::paintEvent(QPaintEvent *)
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     QColor ink = QColor::fromRgba(s.primary);
-    if (isEnabled()) {
-        paintStateLayer(p, pill, s.primary, m_hovered, isDown());
-    } else {
+    paintStateLayer(p, pill, ink);
+    if (!isEnabled()) {
         ink = QColor::fromRgba(s.onSurface);
         ink.setAlphaF(0.38);
     }
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(pill);
-    }
+    paintFocusRing(p, pill, s);
     const int icon = UiScale::px(kIconSize);
     const QRect iconBox(UiScale::px(kStartPadding), (height() - icon) / 2, icon, icon);
     paintIcon(p, m_icon, QRectF(QStyle::visualRect(layoutDirection(), rect(), iconBox)), ink,
@@ -127,23 +110,9 @@ void IconTextButton::changeEvent(QEvent *event)
         setAccessibleName(labelText());
         updateGeometry();
     }
-    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange)
         update();
-    QAbstractButton::changeEvent(event);
-}
-
-void IconTextButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void IconTextButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    KitButton::changeEvent(event);
 }
 
 } // namespace corvel

@@ -5,11 +5,11 @@
 // the label it narrows down to its icon and an ellipsis, cutting the label rather than
 // clipping it.
 
-#include <QAbstractButton>
+#include "app/ui/kit_button.h"
 
 namespace corvel {
 
-class IconTextButton : public QAbstractButton
+class IconTextButton : public KitButton
 {
     Q_OBJECT
 public:
@@ -28,8 +28,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     // The room the icon and the paddings leave for the label, at `width`.
@@ -37,7 +35,6 @@ private:
 
     QString m_icon;
     QString m_label;
-    bool m_hovered = false;
 };
 
 } // namespace corvel

@@ -4,7 +4,6 @@
 #include "app/core/web_address.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/elided_text.h"
-#include "app/ui/focus_ring.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
 #include "app/ui/ltext.h"
@@ -397,11 +396,8 @@ void CodeBlockView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-SourceCard::SourceCard(QWidget *parent) : QAbstractButton(parent)
+SourceCard::SourceCard(QWidget *parent) : KitButton(parent)
 {
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -469,10 +465,7 @@ void SourceCard::paintEvent(QPaintEvent *)
         layer.setAlphaF(isDown() ? 0.1 : 0.05);
         p.fillPath(card, layer);
     }
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(card);
-    }
+    paintFocusRing(p, card, s);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QFont font = UiScale::font(TextStyle::labelLarge);
     p.setFont(font);
@@ -486,18 +479,6 @@ void SourceCard::paintEvent(QPaintEvent *)
     const QRectF mark(rtl ? UiScale::px(12) : width() - UiScale::px(12) - icon,
                       UiScale::px(12) + (m_title->height() - icon) / 2.0, icon, icon);
     paintIcon(p, QStringLiteral("open-in-new"), mark, QColor::fromRgba(s.onSurfaceVariant));
-}
-
-void SourceCard::enterEvent(QEnterEvent *event)
-{
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SourceCard::leaveEvent(QEvent *event)
-{
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 AssistantText::AssistantText(QWidget *parent) : QWidget(parent)

@@ -11,8 +11,8 @@
 
 #include "app/assistant/reply_markup.h"
 #include "app/core/workspace.h"
+#include "app/ui/kit_button.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -128,7 +128,7 @@ private:
 
 // A source under an answer: "[n]", the title on up to two lines, the extract (or the host)
 // on up to five, and an open-in-new mark. A click opens the source.
-class SourceCard : public QAbstractButton
+class SourceCard : public KitButton
 {
     Q_OBJECT
 public:
@@ -144,8 +144,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void applyMetrics();

@@ -3,7 +3,6 @@
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/elided_text.h"
-#include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_scale.h"
 
@@ -23,11 +22,8 @@ constexpr double kCheckGap = 6;
 } // namespace
 
 ChoiceChip::ChoiceChip(QString label, QWidget *parent)
-    : QAbstractButton(parent), m_label(std::move(label))
+    : KitButton(parent), m_label(std::move(label))
 {
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(UiScale::font(TextStyle::labelLarge));
     setText(TranslationContext::tr(m_label));
@@ -69,15 +65,8 @@ void ChoiceChip::paintEvent(QPaintEvent *)
         p.setPen(QPen(QColor::fromRgba(s.outlineVariant), 1));
         p.drawPath(shape);
     }
-    if (isEnabled() && (m_hovered || isDown())) {
-        QColor layer = ink;
-        layer.setAlphaF(isDown() ? 0.12 : 0.08);
-        p.fillPath(shape, layer);
-    }
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(shape);
-    }
+    paintStateLayer(p, shape, ink);
+    paintFocusRing(p, shape, s);
     if (!isEnabled())
         ink.setAlphaF(0.38);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -105,23 +94,7 @@ void ChoiceChip::changeEvent(QEvent *event)
         setAccessibleName(text());
         updateGeometry();
     }
-    if (event->type() == QEvent::EnabledChange)
-        update();
-    QAbstractButton::changeEvent(event);
-}
-
-void ChoiceChip::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ChoiceChip::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    KitButton::changeEvent(event);
 }
 
 } // namespace corvel

@@ -4,11 +4,11 @@
 // filled in the secondary container colour and marked with a check; the others are outlined.
 // Its label is a Russian source text shown translated.
 
-#include <QAbstractButton>
+#include "app/ui/kit_button.h"
 
 namespace corvel {
 
-class ChoiceChip : public QAbstractButton
+class ChoiceChip : public KitButton
 {
     Q_OBJECT
 public:
@@ -24,13 +24,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_label;
     bool m_selected = false;
-    bool m_hovered = false;
 };
 
 } // namespace corvel

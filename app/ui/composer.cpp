@@ -4,8 +4,8 @@
 #include "app/ui/appearance_context.h"
 #include "app/ui/attachment_thumbnail.h"
 #include "app/ui/elided_text.h"
-#include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
+#include "app/ui/kit_button.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 
@@ -36,14 +36,11 @@ constexpr double kImageBoxWidth = 118;
 constexpr double kChipHeight = 40;
 
 // A pending document: its icon and name, with a delete mark at the end. A tap opens it.
-class AttachmentChip : public QAbstractButton
+class AttachmentChip : public KitButton
 {
 public:
-    explicit AttachmentChip(QWidget *parent) : QAbstractButton(parent)
+    explicit AttachmentChip(QWidget *parent) : KitButton(parent)
     {
-        followFocusReasons();
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         m_remove = new IconButton(QStringLiteral("close"), IconButton::Kind::standard, 24, this);
         m_remove->setIconSize(16);
         m_remove->setToolTipSource(trNoop("Убрать вложение"));
@@ -89,10 +86,7 @@ protected:
             layer.setAlphaF(isDown() ? 0.12 : 0.06);
             p.fillPath(shape, layer);
         }
-        if (showsFocusRing(this)) {
-            p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-            p.drawPath(shape);
-        }
+        paintFocusRing(p, shape, s);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int icon = UiScale::px(18);
         const int start = UiScale::px(12);
@@ -115,17 +109,6 @@ protected:
         if (rtl)
             nameBox.moveLeft(nameEnd);
         drawTextLine(p, nameBox, Qt::AlignLeading, layoutDirection(), m_name);
-    }
-
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:

@@ -4,7 +4,6 @@
 #include "app/ui/appearance_context.h"
 #include "app/ui/brand_views.h"
 #include "app/ui/elided_text.h"
-#include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_scale.h"
 
@@ -63,12 +62,9 @@ bool navigationIsWide(double logicalWidth)
 }
 
 NavigationItem::NavigationItem(Destination destination, QWidget *parent)
-    : QAbstractButton(parent), m_destination(destination)
+    : KitButton(parent), m_destination(destination)
 {
-    followFocusReasons();
     setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     retranslate();
 }
@@ -123,34 +119,20 @@ void NavigationItem::paintEvent(QPaintEvent *)
     QColor ink = QColor::fromRgba(current ? s.onPrimaryContainer : s.onSurface);
     if (current)
         p.fillPath(pill, QColor::fromRgba(s.primaryContainer));
+    paintStateLayer(p, pill, ink);
     if (!isEnabled())
         ink = withAlpha(QColor::fromRgba(s.onSurface), 0.38);
-    else if (m_hovered || isDown())
-        p.fillPath(pill, withAlpha(ink, isDown() ? 0.12 : 0.08));
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(pill);
-    }
+    paintFocusRing(p, pill, s);
 
-    const double icon = UiScale::px(kIconSize);
+    const int icon = UiScale::px(kIconSize);
     const QString iconName = destinationIcon(m_destination, current);
     if (!m_wide) {
-        paintIcon(p, iconName, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), ink,
-                  layoutDirection());
+        paintCentredIcon(p, iconName, icon, ink);
         return;
     }
     const int padding = UiScale::px(kItemPadding);
-    const QRect iconSlot =
-        QStyle::visualRect(layoutDirection(), rect(), QRect(padding, 0, int(icon + 0.5), height()));
-    paintIcon(p, iconName, QRectF(iconSlot.x(), (height() - icon) / 2, icon, icon), ink,
-              layoutDirection());
-    const int textStart = padding + int(icon + 0.5) + UiScale::px(kIconGap);
-    const QRect textBox =
-        QStyle::visualRect(layoutDirection(), rect(), rect().adjusted(textStart, 0, -padding, 0));
-    p.setPen(ink);
-    p.setFont(UiScale::font(TextStyle::labelLarge));
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading,
-               p.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+    paintIconLabel(p, iconName, UiScale::font(TextStyle::labelLarge), ink,
+                   {padding, icon, UiScale::px(kIconGap), padding});
 }
 
 void NavigationItem::changeEvent(QEvent *event)
@@ -159,33 +141,14 @@ void NavigationItem::changeEvent(QEvent *event)
         retranslate();
         updateGeometry();
     }
-    if (event->type() == QEvent::EnabledChange)
-        update();
     // The interface font follows the language; the label's room follows the font.
     if (event->type() == QEvent::FontChange)
         updateGeometry();
-    QAbstractButton::changeEvent(event);
+    KitButton::changeEvent(event);
 }
 
-void NavigationItem::enterEvent(QEnterEvent *event)
+NavigationBrand::NavigationBrand(QWidget *parent) : KitButton(parent)
 {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void NavigationItem::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-NavigationBrand::NavigationBrand(QWidget *parent) : QAbstractButton(parent)
-{
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The product's name is the same in every language.
     setText(QStringLiteral("Corvel"));
@@ -229,7 +192,7 @@ void NavigationBrand::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
         updateGeometry();
-    QAbstractButton::changeEvent(event);
+    KitButton::changeEvent(event);
 }
 
 void NavigationBrand::place()
@@ -242,7 +205,7 @@ void NavigationBrand::place()
 
 void NavigationBrand::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    KitButton::resizeEvent(event);
     place();
 }
 
@@ -254,12 +217,8 @@ void NavigationBrand::paintEvent(QPaintEvent *)
     p.setLayoutDirection(layoutDirection());
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    if (isEnabled() && (m_hovered || isDown()))
-        p.fillPath(pill, withAlpha(QColor::fromRgba(s.onSurface), isDown() ? 0.12 : 0.08));
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(pill);
-    }
+    paintStateLayer(p, pill, QColor::fromRgba(s.onSurface));
+    paintFocusRing(p, pill, s);
     if (!m_wide)
         return;
     const int start = m_mark->geometry().width() + UiScale::px((kItemHeight - kBrandMark) / 2 + 8);
@@ -268,20 +227,6 @@ void NavigationBrand::paintEvent(QPaintEvent *)
     p.setPen(QColor::fromRgba(s.onSurface));
     p.setFont(UiScale::font(TextStyle::titleMedium, QFont::Bold));
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading, text());
-}
-
-void NavigationBrand::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void NavigationBrand::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 DesktopNavigation::DesktopNavigation(QWidget *parent) : QWidget(parent)

@@ -8,8 +8,8 @@
 // has no item here.
 
 #include "app/ui/destination.h"
+#include "app/ui/kit_button.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <array>
@@ -50,7 +50,7 @@ bool navigationIsWide(double logicalWidth);
 
 // One section of the bar. Checked is what accessibility reports as selected; only the props
 // change it, a click asks for the section.
-class NavigationItem : public QAbstractButton
+class NavigationItem : public KitButton
 {
     Q_OBJECT
 public:
@@ -67,8 +67,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void nextCheckState() override {}
 
 private:
@@ -76,11 +74,10 @@ private:
 
     Destination m_destination;
     bool m_wide = false;
-    bool m_hovered = false;
 };
 
 // The mark and, when wide, the product name; it selects home.
-class NavigationBrand : public QAbstractButton
+class NavigationBrand : public KitButton
 {
     Q_OBJECT
 public:
@@ -96,15 +93,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void place();
 
     BrandMark *m_mark;
     bool m_wide = false;
-    bool m_hovered = false;
 };
 
 class DesktopNavigation : public QWidget

@@ -335,11 +335,8 @@ void DesktopRailList::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
 }
 
-DesktopRailAddButton::DesktopRailAddButton(QWidget *parent) : QAbstractButton(parent)
+DesktopRailAddButton::DesktopRailAddButton(QWidget *parent) : KitButton(parent)
 {
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -403,33 +400,15 @@ void DesktopRailAddButton::paintEvent(QPaintEvent *)
         const double d = qMin(width(), height());
         shape.addEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
     }
-    if (isEnabled() && (m_hovered || isDown())) {
-        QColor layer = ink;
-        layer.setAlphaF(isDown() ? 0.12 : 0.08);
-        p.fillPath(shape, layer);
-    }
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(shape);
-    }
+    paintStateLayer(p, shape, ink);
+    paintFocusRing(p, shape, s);
     const int icon = UiScale::px(m_open ? 18 : kClosedIcon);
     if (!m_open) {
-        paintIcon(p, QStringLiteral("plus"),
-                  QRectF((width() - icon) / 2.0, (height() - icon) / 2.0, icon, icon), ink);
+        paintCentredIcon(p, QStringLiteral("plus"), icon, ink);
         return;
     }
-    const int padding = UiScale::px(12);
-    const QRect slot =
-        QStyle::visualRect(layoutDirection(), rect(), QRect(padding, 0, icon, height()));
-    paintIcon(p, QStringLiteral("plus"), QRectF(slot.x(), (height() - icon) / 2.0, icon, icon),
-              ink);
-    const int start = padding + icon + UiScale::px(8);
-    const QRect textBox = QStyle::visualRect(layoutDirection(), rect(),
-                                             rect().adjusted(start, 0, -UiScale::px(8), 0));
-    p.setPen(ink);
-    p.setFont(UiScale::font(TextStyle::labelLarge));
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading,
-               p.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+    paintIconLabel(p, QStringLiteral("plus"), UiScale::font(TextStyle::labelLarge), ink,
+                   {UiScale::px(12), icon, UiScale::px(8), UiScale::px(8)});
 }
 
 void DesktopRailAddButton::changeEvent(QEvent *event)
@@ -438,25 +417,9 @@ void DesktopRailAddButton::changeEvent(QEvent *event)
         retranslate();
         updateGeometry();
     }
-    if (event->type() == QEvent::EnabledChange)
-        update();
     if (event->type() == QEvent::FontChange)
         updateGeometry();
-    QAbstractButton::changeEvent(event);
-}
-
-void DesktopRailAddButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DesktopRailAddButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    KitButton::changeEvent(event);
 }
 
 DesktopRail::DesktopRail(QWidget *parent)

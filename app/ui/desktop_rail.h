@@ -11,8 +11,8 @@
 // The rail does not place itself: the layout reads shownWidth() and follows shownWidthChanged.
 
 #include "app/core/app_enums.h"
+#include "app/ui/kit_button.h"
 
-#include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QList>
 #include <QListView>
@@ -159,7 +159,7 @@ private:
 
 // The add button: a plus and the label at the start when the rail is open, a round plus alone
 // when it is closed.
-class DesktopRailAddButton : public QAbstractButton
+class DesktopRailAddButton : public KitButton
 {
     Q_OBJECT
 public:
@@ -176,8 +176,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void retranslate();
@@ -185,7 +183,6 @@ private:
     QString m_source;
     bool m_open = true;
     bool m_tips = true;
-    bool m_hovered = false;
 };
 
 class DesktopRail : public QWidget

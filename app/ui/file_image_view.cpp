@@ -44,16 +44,15 @@ void FileImageView::decode()
         finish({});
         return;
     }
-    QPointer<FileImageView> self(this);
-    QtConcurrent::run([path, width] {
-        return decodeThumbnail(path, width);
-    }).then(this, [self, serial, path, width](const QImage &image) {
-        if (!image.isNull())
-            ImageCache::insert(path, width, image);
-        // A newer file, or a view gone meanwhile, drops the result.
-        if (self && serial == self->m_serial)
-            self->finish(image);
-    });
+    runInBackground(
+        this, [path, width] { return decodeThumbnail(path, width); },
+        [this, serial, path, width](const QImage &image) {
+            if (!image.isNull())
+                ImageCache::insert(path, width, image);
+            // A newer file set meanwhile brings its own picture.
+            if (serial == m_serial)
+                finish(image);
+        });
 }
 
 void FileImageView::finish(const QImage &image)

@@ -13,12 +13,9 @@
 namespace corvel {
 
 IconButton::IconButton(QString icon, Kind kind, double diameter, QWidget *parent)
-    : QAbstractButton(parent), m_icon(std::move(icon)), m_kind(kind), m_diameter(diameter),
+    : KitButton(parent), m_icon(std::move(icon)), m_kind(kind), m_diameter(diameter),
       m_iconSize(diameter >= 36 ? 22 : diameter * 0.6)
 {
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
         updateGeometry();
@@ -112,12 +109,8 @@ void IconButton::paintEvent(QPaintEvent *)
     circle.addEllipse(disc);
     if (fill.alpha() > 0)
         p.fillPath(circle, fill);
-    if (enabled && (m_hovered || isDown())) {
-        // Material's state layer: the content colour over the container.
-        QColor layer = ink;
-        layer.setAlphaF(isDown() ? 0.12 : 0.08);
-        p.fillPath(circle, layer);
-    }
+    // The state layer is the content colour over the container.
+    paintStateLayer(p, circle, ink);
     if (showsFocusRing(this)) {
         p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
         p.drawEllipse(disc.adjusted(1, 1, -1, -1));
@@ -131,23 +124,7 @@ void IconButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
-    if (event->type() == QEvent::EnabledChange)
-        update();
-    QAbstractButton::changeEvent(event);
-}
-
-void IconButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void IconButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    KitButton::changeEvent(event);
 }
 
 } // namespace corvel

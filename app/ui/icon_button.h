@@ -3,13 +3,11 @@
 // A round button showing one icon, painted from the palette so it follows a theme change
 // frame by frame. Its tool tip is a Russian source text shown translated.
 
-#include "platform/color/color_scheme.h"
-
-#include <QAbstractButton>
+#include "app/ui/kit_button.h"
 
 namespace corvel {
 
-class IconButton : public QAbstractButton
+class IconButton : public KitButton
 {
     Q_OBJECT
 public:
@@ -41,8 +39,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void retranslate();
@@ -52,7 +48,6 @@ private:
     double m_diameter;
     double m_iconSize;
     QString m_toolTip;
-    bool m_hovered = false;
 };
 
 } // namespace corvel

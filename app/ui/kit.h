@@ -33,8 +33,10 @@
 // data, and a tool tip made from data is escaped.
 //
 // Input. Painted controls draw their focus ring through showsFocusRing(this), so only the
-// keyboard shows one. A page stands in a BackRegion with its onBack (and onForward); views
-// inside leave Escape and the browser keys unhandled (event->ignore()) so the regions get them.
+// keyboard shows one. A painted button derives from KitButton, which follows the hover and
+// paints the state layer, the focus ring and an icon with its label the same on every button. A
+// page stands in a BackRegion with its onBack (and onForward); views inside leave Escape and the
+// browser keys unhandled (event->ignore()) so the regions get them.
 //
 // Work. File reads and decoding run off the UI thread through runInBackground(this, work,
 // done) (background_task.h): `work` runs on the pool with copies of what it needs, never the
@@ -55,6 +57,7 @@
 #include "app/ui/focus_ring.h"
 #include "app/ui/icon_button.h"
 #include "app/ui/icons.h"
+#include "app/ui/kit_button.h"
 #include "app/ui/ltext.h"
 #include "app/ui/popup.h"
 #include "app/ui/theme_style.h"

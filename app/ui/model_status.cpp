@@ -2,7 +2,6 @@
 
 #include "app/core/translation.h"
 #include "app/ui/appearance_context.h"
-#include "app/ui/focus_ring.h"
 #include "app/ui/icons.h"
 #include "app/ui/ltext.h"
 #include "app/ui/theme_style.h"
@@ -59,12 +58,9 @@ void runModelMenuResult(std::optional<int> result, const ModelStatusProps::Actio
 }
 
 MenuRow::MenuRow(QString icon, QString title, QString subtitle, QWidget *parent)
-    : QAbstractButton(parent), m_icon(std::move(icon)), m_title(std::move(title)),
+    : KitButton(parent), m_icon(std::move(icon)), m_title(std::move(title)),
       m_subtitle(std::move(subtitle))
 {
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(titleText());
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] { updateGeometry(); });
@@ -108,10 +104,7 @@ void MenuRow::paintEvent(QPaintEvent *)
         layer.setAlphaF(isDown() ? 0.12 : 0.08);
         p.fillPath(shape, layer);
     }
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(shape);
-    }
+    paintFocusRing(p, shape, s);
     const double fade = enabled ? 1.0 : 0.38;
     const auto ink = [fade](QRgb rgb) {
         QColor c = QColor::fromRgba(rgb);
@@ -162,25 +155,13 @@ void MenuRow::paintEvent(QPaintEvent *)
         subMetrics.elidedText(TranslationContext::tr(m_subtitle), Qt::ElideRight, textBox.width()));
 }
 
-void MenuRow::enterEvent(QEnterEvent *event)
-{
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void MenuRow::leaveEvent(QEvent *event)
-{
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void MenuRow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         setAccessibleName(titleText());
         update();
     }
-    QAbstractButton::changeEvent(event);
+    KitButton::changeEvent(event);
 }
 
 ModelMenu::ModelMenu(const ModelStatusProps::Data &data, bool canInstall, QWidget *parent)
@@ -258,11 +239,8 @@ void ModelMenu::changeEvent(QEvent *event)
     PopupContent::changeEvent(event);
 }
 
-ModelStatus::ModelStatus(QWidget *parent) : QAbstractButton(parent)
+ModelStatus::ModelStatus(QWidget *parent) : KitButton(parent)
 {
-    followFocusReasons();
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { showMenu(); });
     connect(UiScale::notifier(), &ZoomNotifier::changed, this, [this] {
@@ -355,15 +333,8 @@ void ModelStatus::paintEvent(QPaintEvent *)
     QPainterPath pill;
     const QRectF box = rect();
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    if (isEnabled() && (m_hovered || isDown())) {
-        QColor layer = QColor::fromRgba(s.onSurface);
-        layer.setAlphaF(isDown() ? 0.12 : 0.08);
-        p.fillPath(pill, layer);
-    }
-    if (showsFocusRing(this)) {
-        p.setPen(QPen(QColor::fromRgba(s.primary), UiScale::px(2)));
-        p.drawPath(pill);
-    }
+    paintStateLayer(p, pill, QColor::fromRgba(s.onSurface));
+    paintFocusRing(p, pill, s);
     QColor ink = QColor::fromRgba(s.onSurface);
     if (!isEnabled())
         ink.setAlphaF(0.38);
@@ -438,21 +409,7 @@ void ModelStatus::changeEvent(QEvent *event)
         updateGeometry();
         update();
     }
-    QAbstractButton::changeEvent(event);
-}
-
-void ModelStatus::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ModelStatus::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    KitButton::changeEvent(event);
 }
 
 } // namespace corvel

@@ -5,9 +5,9 @@
 // crowded header it can show an icon in place of the label, which then becomes its tool tip.
 
 #include "app/assistant/tamso/tamso_info.h"
+#include "app/ui/kit_button.h"
 #include "app/ui/popup.h"
 
-#include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
@@ -47,7 +47,7 @@ QString modelStatusLabel(const ModelStatusProps::Data &data);
 void runModelMenuResult(std::optional<int> result, const ModelStatusProps::Actions &actions);
 
 // One row of a menu: an icon, a title with an optional subtitle, and a check mark.
-class MenuRow : public QAbstractButton
+class MenuRow : public KitButton
 {
     Q_OBJECT
 public:
@@ -63,8 +63,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -97,7 +95,7 @@ private:
     LText *m_title = nullptr;
 };
 
-class ModelStatus : public QAbstractButton
+class ModelStatus : public KitButton
 {
     Q_OBJECT
 public:
@@ -124,8 +122,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QCoro::Task<> showMenu();
@@ -134,7 +130,6 @@ private:
     ModelStatusProps m_props;
     bool m_initialised = false;
     bool m_compact = false;
-    bool m_hovered = false;
     QPointer<ModelMenu> m_menu;
     QVariantAnimation *m_spinner = nullptr;
 };
