@@ -356,6 +356,15 @@ void DocumentPage::showContent()
     m_body->setCurrentWidget(m_notice);
 }
 
+QString DocumentPage::localPath() const
+{
+    try {
+        return m_props.localFile(m_item);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 QCoro::Task<> DocumentPage::read()
 {
     const QPointer<DocumentPage> self(this);
@@ -363,12 +372,7 @@ QCoro::Task<> DocumentPage::read()
     showContent();
     refresh();
     const LibraryFile item = m_item;
-    QString path;
-    try {
-        path = m_props.localFile(item);
-    } catch (const std::exception &) {
-        path.clear();
-    }
+    const QString path = localPath();
     // A failure comes back as an empty result: exceptions do not cross the worker's edge.
     // The worker's future is made before it is awaited: g++ 12 destroys a capturing lambda
     // twice when it is a temporary of a co_await expression.
@@ -415,12 +419,7 @@ QCoro::Task<> DocumentPage::loadPdf()
     m_pdfLoading = true;
     showContent();
     refresh();
-    QString path;
-    try {
-        path = m_props.localFile(m_item);
-    } catch (const std::exception &) {
-        path.clear();
-    }
+    const QString path = localPath();
     QThread *ui = thread();
     // The document parses its file while it loads: that happens on a worker, and the loaded
     // document then moves to the page's thread.
@@ -635,12 +634,7 @@ void DocumentPage::showImage()
             m_body->removeWidget(m_viewport);
             m_viewport->deleteLater();
         }
-        QString path;
-        try {
-            path = m_props.localFile(m_item);
-        } catch (const std::exception &) {
-            path.clear();
-        }
+        const QString path = localPath();
         m_image = new FileImageView;
         connect(m_image, &FileImageView::decoded, this, &DocumentPage::refresh);
         m_viewport = new ImageViewport(m_view, m_image, m_body);

@@ -127,6 +127,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The file on disk behind the current item, or an empty path when the library cannot
+    // give one.
+    QString localPath() const;
     QCoro::Task<> read();
     QCoro::Task<> loadPdf();
     QCoro::Task<bool> save(QByteArray bytes, DocumentSave mode, std::optional<QString> saved);

@@ -7,6 +7,7 @@
 #include "app/documents/transformation_controller.h"
 #include "app/ui/appearance_context.h"
 #include "app/ui/back_region.h"
+#include "app/ui/background_task.h"
 #include "app/ui/elided_text.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/flow_layout.h"
@@ -20,8 +21,6 @@
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QEvent>
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,7 +30,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -174,16 +172,6 @@ private:
     std::optional<QRgb> m_dot;
     bool m_chevron = false;
     QString m_source;
-};
-
-struct DecodeOutcome
-{
-    QImage image; // null on failure
-};
-
-struct SaveOutcome
-{
-    std::optional<QByteArray> png;
 };
 
 } // namespace
@@ -413,27 +401,24 @@ void ImageEditorPage::applyMetrics()
 
 void ImageEditorPage::decode()
 {
-    // The watcher goes with the page, and with it the result of a page closed meanwhile.
-    auto *watcher = new QFutureWatcher<DecodeOutcome>(this);
-    QPointer<ImageEditorPage> self(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
-        watcher->deleteLater();
-        if (!self)
-            return;
-        self->m_decoding = false;
-        self->m_image = watcher->result().image;
-        self->m_failed = self->m_image.isNull();
-        self->m_canvas->setImage(self->m_image);
-        self->refresh();
-        emit self->decoded(self);
-    });
-    watcher->setFuture(QtConcurrent::run([path = m_file] {
-        try {
-            return DecodeOutcome{decodeEditorImage(path)};
-        } catch (...) {
-            return DecodeOutcome{};
-        }
-    }));
+    // A page closed meanwhile drops the result with its worker.
+    runInBackground(
+        this,
+        [path = m_file] {
+            try {
+                return decodeEditorImage(path);
+            } catch (...) {
+                return QImage(); // null on failure
+            }
+        },
+        [this](QImage image) {
+            m_decoding = false;
+            m_image = std::move(image);
+            m_failed = m_image.isNull();
+            m_canvas->setImage(m_image);
+            refresh();
+            emit decoded(this);
+        });
 }
 
 void ImageEditorPage::refresh()
@@ -568,36 +553,33 @@ void ImageEditorPage::save()
     m_state.saving = true;
     m_state.start.reset();
     refresh();
-    auto *watcher = new QFutureWatcher<SaveOutcome>(this);
-    QPointer<ImageEditorPage> self(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
-        watcher->deleteLater();
-        if (!self)
-            return;
-        std::optional<QByteArray> png = watcher->result().png;
-        if (png) {
-            emit self->closed(std::move(png));
-            // Whoever took the bytes may have closed the page already.
-            if (!self)
-                return;
-        } else {
-            MessageBar::nearest(self)->showMessage(
-                QString::fromUtf8(trNoop("Не удалось сохранить изображение.")));
-            emit self->saveFailed(self);
-            if (!self)
-                return;
-        }
-        self->m_state.saving = false;
-        self->refresh();
-    });
-    watcher->setFuture(QtConcurrent::run([render = m_render, image = m_image, marks = m_state.marks,
-                                          crop = m_state.crop, width = m_state.targetWidth] {
-        try {
-            return SaveOutcome{render(image, marks, crop, width)};
-        } catch (...) {
-            return SaveOutcome{};
-        }
-    }));
+    runInBackground(
+        this,
+        [render = m_render, image = m_image, marks = m_state.marks, crop = m_state.crop,
+         width = m_state.targetWidth]() -> std::optional<QByteArray> {
+            try {
+                return render(image, marks, crop, width);
+            } catch (...) {
+                return std::nullopt;
+            }
+        },
+        [this](std::optional<QByteArray> png) {
+            const QPointer<ImageEditorPage> self(this);
+            if (png) {
+                emit closed(std::move(png));
+                // Whoever took the bytes may have closed the page already.
+                if (!self)
+                    return;
+            } else {
+                MessageBar::nearest(this)->showMessage(
+                    QString::fromUtf8(trNoop("Не удалось сохранить изображение.")));
+                emit saveFailed(this);
+                if (!self)
+                    return;
+            }
+            m_state.saving = false;
+            refresh();
+        });
 }
 
 void ImageEditorPage::leave()

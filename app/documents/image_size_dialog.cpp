@@ -58,7 +58,7 @@ ImageSizeDialog::ImageSizeDialog(const QRectF &crop, int current, QWidget *paren
         accept();
     });
     connect(m_choose, &QPushButton::clicked, this, [this] {
-        if (!m_entered || *m_entered < 1 || *m_entered > m_limit)
+        if (!enteredValid())
             return;
         m_chosen = *m_entered;
         accept();
@@ -77,12 +77,17 @@ ImageSizeDialog::ImageSizeDialog(const QRectF &crop, int current, QWidget *paren
     m_field->setFocus();
 }
 
+bool ImageSizeDialog::enteredValid() const
+{
+    return m_entered && *m_entered >= 1 && *m_entered <= m_limit;
+}
+
 void ImageSizeDialog::edited(const QString &text)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
     m_entered = ok ? std::optional<int>(value) : std::nullopt;
-    const bool valid = m_entered && *m_entered >= 1 && *m_entered <= m_limit;
+    const bool valid = enteredValid();
     m_choose->setEnabled(valid);
     m_size->setVisible(valid);
     if (valid)

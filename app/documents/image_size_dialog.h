@@ -41,6 +41,8 @@ private:
     void retranslate();
     void applyMetrics();
     void edited(const QString &text);
+    // Whether the entry is a width the dialog can choose.
+    bool enteredValid() const;
 
     QRectF m_crop;
     int m_limit;

@@ -10,6 +10,22 @@
 
 namespace corvel::desktop {
 
+namespace {
+
+// The opener on `path` alone, without a terminal to read from or write to. The path is one
+// argument, never parsed by a shell; "--" is not needed because the path is absolute and so
+// never looks like an option.
+void prepare(QProcess &process, const QString &program, const QString &path)
+{
+    process.setProgram(program);
+    process.setArguments({QFileInfo(path).absoluteFilePath()});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+} // namespace
+
 XdgLauncher::XdgLauncher(QString program, int settleMs)
     : m_program(std::move(program)), m_settleMs(settleMs)
 {}
@@ -28,13 +44,7 @@ QCoro::Task<bool> XdgLauncher::openLocalFile(QString path)
     // Owned by nobody: an opener that outlives this call deletes itself when it ends, and is
     // never killed for taking long.
     QPointer<QProcess> process = new QProcess;
-    process->setProgram(program);
-    // The path is one argument, never parsed by a shell; "--" is not needed because the
-    // path is absolute and so never looks like an option.
-    process->setArguments({QFileInfo(path).absoluteFilePath()});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    prepare(*process, program, path);
     process->start();
     const bool started =
         co_await qCoro(process.data()).waitForStarted(std::chrono::milliseconds(m_settleMs));
@@ -62,11 +72,7 @@ bool XdgLauncher::showFolder(QString path)
     if (program.isEmpty() || !QFileInfo(path).isDir())
         return false;
     QProcess process;
-    process.setProgram(program);
-    process.setArguments({QFileInfo(path).absoluteFilePath()});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    prepare(process, program, path);
     return process.startDetached();
 }
 
