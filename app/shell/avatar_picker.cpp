@@ -2,11 +2,10 @@
 
 #include "app/core/translation.h"
 #include "app/pages/profile_avatar.h"
+#include "app/shell/in_worker.h"
 
 #include <QCoro/QCoroFuture>
-#include <QPointer>
 #include <QWidget>
-#include <QtConcurrent>
 
 namespace corvel {
 
@@ -29,7 +28,7 @@ QCoro::Task<std::optional<QString>> pickAvatar(desktop::FileDialogs &dialogs, QW
         co_return std::nullopt;
     // Reading, decoding and encoding stay off the UI thread.
     const QString path = picked.first();
-    QFuture<QString> work = QtConcurrent::run(&avatarFromFile, path);
+    QFuture<QString> work = inWorker([path] { return avatarFromFile(path); });
     QString avatar = co_await work;
     co_return avatar;
 }

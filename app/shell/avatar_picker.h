@@ -18,8 +18,7 @@ namespace corvel {
 desktop::FileTypeGroup avatarFileTypes();
 
 // The avatar as base64 text of a PNG, or none when the dialog was cancelled. Throws what
-// avatarFromFile throws (FileTooLarge above 1 MiB, possibly wrapped by the background task;
-// see isFileTooLarge).
+// avatarFromFile throws, as it threw it (FileTooLarge above 1 MiB).
 QCoro::Task<std::optional<QString>> pickAvatar(desktop::FileDialogs &dialogs, QWidget *parent);
 
 } // namespace corvel

@@ -4,6 +4,38 @@
 
 namespace corvel {
 
+namespace {
+
+// What both side rails take from the workspace and the layout; the items and actions differ.
+DesktopRailProps railProps(const Workspace &workspace, DesktopPaneMode mode, RailEdge alignment,
+                           const QString &title, const QString &addLabel, double width,
+                           bool animate)
+{
+    DesktopRailProps props;
+    DesktopRailProps::Data &d = props.data;
+    d.mode = mode;
+    d.alignment = alignment;
+    d.title = title;
+    d.addLabel = addLabel;
+    d.tips = workspace.sidebarTips;
+    d.width = width;
+    d.animate = animate;
+    return props;
+}
+
+// A tab row's id is its tab number; anything else names no tab.
+std::function<void(const QString &)> onTabId(std::function<void(int)> act)
+{
+    return [act = std::move(act)](const QString &id) {
+        bool ok = false;
+        const int tab = id.toInt(&ok);
+        if (ok)
+            act(tab);
+    };
+}
+
+} // namespace
+
 DesktopNavigationProps makeDesktopNavigationProps(const LayoutState &state,
                                                   std::function<void(Destination)> onSelect)
 {
@@ -30,15 +62,10 @@ DesktopRailProps makeChatRailProps(const Workspace &workspace, const LayoutState
                                    const std::optional<QString> &openChatId, DesktopPaneMode mode,
                                    double width, bool animate, const ChatRailCallbacks &callbacks)
 {
-    DesktopRailProps props;
+    DesktopRailProps props =
+        railProps(workspace, mode, RailEdge::start, QStringLiteral("История чатов"),
+                  QStringLiteral("Новый чат"), width, animate);
     DesktopRailProps::Data &d = props.data;
-    d.mode = mode;
-    d.alignment = RailEdge::start;
-    d.title = QStringLiteral("История чатов");
-    d.addLabel = QStringLiteral("Новый чат");
-    d.tips = workspace.sidebarTips;
-    d.width = width;
-    d.animate = animate;
     for (const Chat &chat : workspace.chats) {
         if (chat.archived)
             continue;
@@ -71,15 +98,10 @@ DesktopRailProps makeTabsRailProps(const Workspace &workspace, const BrowserTabS
                                    bool browserVisible, DesktopPaneMode mode, double width,
                                    bool animate, const TabsRailCallbacks &callbacks)
 {
-    DesktopRailProps props;
+    DesktopRailProps props =
+        railProps(workspace, mode, RailEdge::end, QStringLiteral("Вкладки браузера"),
+                  QStringLiteral("Новая вкладка"), width, animate);
     DesktopRailProps::Data &d = props.data;
-    d.mode = mode;
-    d.alignment = RailEdge::end;
-    d.title = QStringLiteral("Вкладки браузера");
-    d.addLabel = QStringLiteral("Новая вкладка");
-    d.tips = workspace.sidebarTips;
-    d.width = width;
-    d.animate = animate;
     for (const BrowserTabEntry &tab : tabs.tabs) {
         const QString label =
             tab.visit ? tab.visit->label : TranslationContext::tr(QStringLiteral("Новая вкладка"));
@@ -96,22 +118,10 @@ DesktopRailProps makeTabsRailProps(const Workspace &workspace, const BrowserTabS
             store(workspace.copyWith(changes));
         };
     }
-    if (callbacks.openTab) {
-        props.actions.onOpen = [open = callbacks.openTab](const QString &id) {
-            bool ok = false;
-            const int tab = id.toInt(&ok);
-            if (ok)
-                open(tab);
-        };
-    }
-    if (callbacks.closeTab) {
-        props.actions.onClose = [close = callbacks.closeTab](const QString &id) {
-            bool ok = false;
-            const int tab = id.toInt(&ok);
-            if (ok)
-                close(tab);
-        };
-    }
+    if (callbacks.openTab)
+        props.actions.onOpen = onTabId(callbacks.openTab);
+    if (callbacks.closeTab)
+        props.actions.onClose = onTabId(callbacks.closeTab);
     return props;
 }
 

@@ -41,8 +41,9 @@ bool browserAtRight(const LayoutState &state)
 
 double chatRailWidth(double bodyWidth, double stored, std::optional<double> dragged)
 {
-    const double most = std::clamp(0.29 * bodyWidth, kMinChatRailWidth, kMaxChatRailWidth);
-    return std::clamp(dragged.value_or(stored), kMinChatRailWidth, most);
+    const double most =
+        std::clamp(0.29 * bodyWidth, Workspace::minSidebarWidth, Workspace::maxSidebarWidth);
+    return std::clamp(dragged.value_or(stored), Workspace::minSidebarWidth, most);
 }
 
 double tabsRailWidth(double bodyWidth)
@@ -66,7 +67,7 @@ double reservedRailWidth(DesktopPaneMode mode, double width)
 
 double draggedChatRailWidth(double shownWidth, double dx)
 {
-    return std::clamp(shownWidth + dx, kMinChatRailWidth, kMaxChatRailWidth);
+    return std::clamp(shownWidth + dx, Workspace::minSidebarWidth, Workspace::maxSidebarWidth);
 }
 
 std::optional<double> draggedBrowserShare(double share, double dx, double areaWidth,
@@ -77,7 +78,8 @@ std::optional<double> draggedBrowserShare(double share, double dx, double areaWi
         !std::isfinite(share))
         return std::nullopt;
     const double d = browserAtStart ? dx : -dx;
-    return std::clamp(share + d / areaWidth, kMinBrowserShare, kMaxBrowserShare);
+    return std::clamp(share + d / areaWidth, Workspace::minBrowserFraction,
+                      Workspace::maxBrowserFraction);
 }
 
 int browserFlex(double share)

@@ -17,10 +17,6 @@ class ShellController;
 
 // Below this width the phone layout, from it the desktop layout.
 inline constexpr double kPhoneBreakpoint = 740;
-inline constexpr double kMinChatRailWidth = 180;
-inline constexpr double kMaxChatRailWidth = 380;
-inline constexpr double kMinBrowserShare = 0.27;
-inline constexpr double kMaxBrowserShare = 0.73;
 // The larger-text setting scales every text by this on top of the platform's own scale.
 inline constexpr double kLargerTextFactor = 1.18;
 // A browser pane that is not shown is still laid out at this size.

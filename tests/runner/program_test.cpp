@@ -1,16 +1,13 @@
+#include "tests/support/program_sandbox.h"
 #include "tests/support/tamso_weights_writer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -24,24 +21,8 @@ QByteArray modelFile(int context)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
-// Checks the condition every 50 ms until it holds or the bound passes. A whole program starts
-// in these tests, which on a busy machine can take many seconds.
-bool eventually(const std::function<bool()> &condition, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using corvel::testing::eventually;
+using corvel::testing::readWholeFile;
 
 // Runs the built program with a private runtime folder, home and desktop folders, so that a
 // test never meets the user's own running Corvel.
@@ -53,20 +34,7 @@ protected:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString runtime = root.path() + QStringLiteral("/run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("HOME"), root.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("CORVEL_REDUCE_MOTION"), QStringLiteral("1"));
-        // No desktop-database tools: they would touch nothing of ours anyway.
-        env.insert(QStringLiteral("PATH"), root.path());
-        return env;
+        return corvel::testing::programEnvironment(root.path());
     }
 
     void startFirst(const QStringList &arguments = {})
@@ -94,7 +62,7 @@ protected:
     }
 
     // The application's home folder, where an installed model lands.
-    QString home() const { return root.path() + QStringLiteral("/data/Dastrim/Corvel/corvel"); }
+    QString home() const { return corvel::testing::programHome(root.path()); }
     QString installed() const { return home() + QStringLiteral("/Tamso.imported.corvel"); }
 
     QString writeModel(const QString &name, int context) const
@@ -109,7 +77,7 @@ protected:
     // Waits until the installed model holds bytes.
     bool installedBecomes(const QByteArray &bytes) const
     {
-        return eventually([&] { return readFile(installed()) == bytes; });
+        return eventually([&] { return readWholeFile(installed()) == bytes; });
     }
 
     void TearDown() override

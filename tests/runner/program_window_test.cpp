@@ -6,6 +6,7 @@
 #include "app/core/corvel_theme.h"
 #include "app/core/language_pack.h"
 #include "app/core/workspace.h"
+#include "tests/support/program_sandbox.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/tamso_weights_writer.h"
@@ -20,11 +21,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -32,21 +30,8 @@ using corvel::CorvelTheme;
 using corvel::LanguagePack;
 using corvel::Workspace;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
+using corvel::testing::eventually;
+using corvel::testing::readWholeFile;
 
 // Letters and digits only: the page lays light markup out as text, the document keeps it.
 QString lettersOf(const QString &text)
@@ -65,25 +50,13 @@ protected:
     QTemporaryDir root;
     QProcess program;
 
-    QString home() const { return root.path() + QStringLiteral("/data/Dastrim/Corvel/corvel"); }
+    QString home() const { return corvel::testing::programHome(root.path()); }
     QString workspacePath() const { return home() + QStringLiteral("/workspace.json"); }
     QString probeOut() const { return root.path() + QStringLiteral("/probe.json"); }
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString runtime = root.path() + QStringLiteral("/run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("HOME"), root.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("CORVEL_REDUCE_MOTION"), QStringLiteral("1"));
-        env.insert(QStringLiteral("PATH"), root.path());
-        return env;
+        return corvel::testing::programEnvironment(root.path());
     }
 
     // A workspace past the first-run setup whose questions the local model answers, without
@@ -114,12 +87,12 @@ protected:
             return {};
         }
         // Loading, typing and answering take a while on a busy machine.
-        if (!waitFor([&] { return QFile::exists(probeOut()); }, 120'000)) {
+        if (!eventually([&] { return QFile::exists(probeOut()); }, 120'000)) {
             ADD_FAILURE() << "the probe saw nothing; the program "
                           << (program.state() == QProcess::NotRunning ? "ended" : "still runs");
             return {};
         }
-        return QJsonDocument::fromJson(readFile(probeOut())).object();
+        return QJsonDocument::fromJson(readWholeFile(probeOut())).object();
     }
 
     void TearDown() override
@@ -144,7 +117,7 @@ TEST_F(ProgramWindowTest, AQuestionOnHomeIsAnsweredByTheShippedModelAndAHandedOv
     const QJsonObject probe = runProbe(env);
     ASSERT_FALSE(probe.isEmpty()) << "no answer was shown";
 
-    const QJsonObject document = QJsonDocument::fromJson(readFile(workspacePath())).object();
+    const QJsonObject document = QJsonDocument::fromJson(readWholeFile(workspacePath())).object();
     const QJsonArray chats = document["chats"].toArray();
     ASSERT_EQ(chats.size(), 1);
     const QJsonArray messages = chats.first()["messages"].toArray();
@@ -178,12 +151,12 @@ TEST_F(ProgramWindowTest, AQuestionOnHomeIsAnsweredByTheShippedModelAndAHandedOv
     second.start(QStringLiteral(CORVEL_PROGRAM), {modelPath});
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitFor(
-        [&] { return readFile(home() + QStringLiteral("/Tamso.imported.corvel")) == model; },
+    EXPECT_TRUE(eventually(
+        [&] { return readWholeFile(home() + QStringLiteral("/Tamso.imported.corvel")) == model; },
         30'000));
     EXPECT_EQ(program.state(), QProcess::Running);
     // The conversation is kept through the install.
-    EXPECT_EQ(QJsonDocument::fromJson(readFile(workspacePath()))["chats"].toArray().size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(readWholeFile(workspacePath()))["chats"].toArray().size(), 1);
 }
 
 // The colour of the window's pages in a theme.
@@ -208,7 +181,7 @@ TEST_F(ProgramWindowTest, ANewUserChoosesThemeLanguageAndNameInTheSetupAndLandsO
     ASSERT_NE(theme, startTheme);
     const QString language = QStringLiteral("ar");
     const LanguagePack pack = LanguagePack::fromBytes(
-        readFile(corvel::testsupport::sourcePath(QStringLiteral("assets/languages/ar.json"))));
+        readWholeFile(corvel::testsupport::sourcePath(QStringLiteral("assets/languages/ar.json"))));
     const auto translated = [&pack](const QString &source) {
         const QString *text = pack.strings.find(source);
         return text ? *text : QString();
@@ -266,7 +239,7 @@ TEST_F(ProgramWindowTest, ANewUserChoosesThemeLanguageAndNameInTheSetupAndLandsO
     EXPECT_EQ(shell["placeholder"].toString(), translated(QStringLiteral("Напишите сообщение…")));
 
     // Everything chosen was stored together.
-    const QJsonObject document = QJsonDocument::fromJson(readFile(workspacePath())).object();
+    const QJsonObject document = QJsonDocument::fromJson(readWholeFile(workspacePath())).object();
     EXPECT_TRUE(document["profileConfigured"].toBool());
     EXPECT_TRUE(document["welcomed"].toBool());
     EXPECT_EQ(document["name"].toString(), name.trimmed());

@@ -8,6 +8,7 @@
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
 #include "platform/desktop/fake_preferred_locales.h"
+#include "tests/support/palette_changes.h"
 
 #include <QAbstractAnimation>
 #include <QFile>
@@ -178,21 +179,7 @@ private:
     qint64 m_now = 0;
 };
 
-// Counts the application's palette changes; each one re-polishes every widget.
-class PaletteChanges : public QObject
-{
-public:
-    PaletteChanges() { qApp->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
-            ++count;
-        return false;
-    }
-};
+using corvel::testing::PaletteChanges;
 
 TEST_F(RootViewTest, AThemeChangeRepaintsFrameByFrameAndSetsThePaletteOnce)
 {
