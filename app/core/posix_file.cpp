@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace corvel::posix {
 
@@ -64,7 +65,7 @@ void syncFolder(const QString &folder)
     syncFd(fd.get(), folder);
 }
 
-QByteArray readRegularFile(const QString &path, qint64 cap)
+int openRegularFile(const QString &path, struct stat *info)
 {
     Fd fd(openOrFail(path, O_RDONLY | O_NONBLOCK));
     struct stat st;
@@ -72,6 +73,30 @@ QByteArray readRegularFile(const QString &path, qint64 cap)
         ioFail(path, errno);
     if (!S_ISREG(st.st_mode))
         throw IoError(path.toStdString(), "Not a regular file");
+    if (info)
+        *info = st;
+    return fd.release();
+}
+
+void copyRegularFile(const QString &from, const QString &to, int createFlags, mode_t mode)
+{
+    Fd source(openRegularFile(from));
+    Fd target(openOrFail(to, O_WRONLY | createFlags, mode));
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const qint64 n = readSome(source.get(), buffer.data(), qint64(buffer.size()), from);
+        if (n == 0)
+            break;
+        writeAll(target.get(), buffer.data(), n, to);
+    }
+    syncFd(target.get(), to);
+    target.close(to);
+}
+
+QByteArray readRegularFile(const QString &path, qint64 cap)
+{
+    struct stat st;
+    Fd fd(openRegularFile(path, &st));
     if (st.st_size > cap)
         throw FileTooLarge();
     QByteArray out;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ public:
             ::close(m_fd);
     }
     int get() const { return m_fd; }
+    // Hands the descriptor over, no longer closing it.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Closes now and reports the error that close can carry on some file systems.
     void close(const QString &path)
     {
@@ -53,6 +61,14 @@ void writeAll(int fd, const char *data, qint64 size, const QString &path);
 void syncFd(int fd, const QString &path);
 // Makes a rename or a new directory entry durable.
 void syncFolder(const QString &folder);
+
+// Opens a regular file for reading (symbolic links followed), without blocking so that a FIFO
+// or a device is refused rather than waited on; anything else throws IoError. `info`, when
+// given, receives the file's status.
+int openRegularFile(const QString &path, struct stat *info = nullptr);
+// Copies the regular file `from` into `to`, opened write-only with `createFlags` and `mode`, in
+// chunks, and syncs and closes it; failures throw, leaving whatever `to` holds by then.
+void copyRegularFile(const QString &from, const QString &to, int createFlags, mode_t mode = 0666);
 
 // The whole of a regular file (symbolic links followed), opened without blocking so that a
 // FIFO or a device is refused rather than waited on, and never read past `cap` bytes: a

@@ -217,15 +217,7 @@ std::optional<UtcTime> modificationTime(const struct stat &st)
 class FileStream : public ByteStream
 {
 public:
-    explicit FileStream(const QString &path)
-        : m_path(path), m_fd(openOrFail(path, O_RDONLY | O_NONBLOCK))
-    {
-        struct stat st;
-        if (::fstat(m_fd.get(), &st) != 0)
-            ioFail(path, errno);
-        if (!S_ISREG(st.st_mode))
-            throw IoError(path.toStdString(), "Not a regular file");
-    }
+    explicit FileStream(const QString &path) : m_path(path), m_fd(openRegularFile(path)) {}
     qint64 read(char *buffer, qint64 max) override
     {
         return readSome(m_fd.get(), buffer, max, m_path);
@@ -238,17 +230,7 @@ private:
 
 void copyFile(const QString &from, const QString &to)
 {
-    FileStream source(from);
-    Fd target(openOrFail(to, O_WRONLY | O_CREAT | O_TRUNC));
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const qint64 n = source.read(buffer.data(), kChunk);
-        if (n == 0)
-            break;
-        writeAll(target.get(), buffer.data(), n, to);
-    }
-    syncFd(target.get(), to);
-    target.close(to);
+    copyRegularFile(from, to, O_CREAT | O_TRUNC);
 }
 
 } // namespace

@@ -63,7 +63,6 @@ const QString kNameTitle = QStringLiteral("Имя в локальном проф
 
 // The longest file name the file systems in use accept, in bytes.
 constexpr qsizetype kMaxNameBytes = 255;
-constexpr qint64 kChunk = 256 * 1024;
 
 bool isForbidden(QChar c)
 {
@@ -144,26 +143,10 @@ void makeFolders(const QString &path)
 // part; the temporary file is removed on failure.
 void copyWhole(const QString &source, const QString &target)
 {
-    Fd in(openOrFail(source, O_RDONLY | O_NONBLOCK));
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0)
-        ioFail(source, errno);
-    if (!S_ISREG(st.st_mode))
-        throw IoError(source.toStdString(), "Not a regular file");
-
     const QString folder = QFileInfo(target).absolutePath();
     const QString temp = folder + QStringLiteral("/.") + newId() + QStringLiteral(".tmp");
-    Fd out(openOrFail(temp, O_WRONLY | O_CREAT | O_EXCL));
     try {
-        std::vector<char> buffer(kChunk);
-        for (;;) {
-            const qint64 n = readSome(in.get(), buffer.data(), kChunk, source);
-            if (n == 0)
-                break;
-            writeAll(out.get(), buffer.data(), n, temp);
-        }
-        syncFd(out.get(), temp);
-        out.close(temp);
+        copyRegularFile(source, temp, O_CREAT | O_EXCL);
         if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) !=
             0)
             ioFail(target, errno);

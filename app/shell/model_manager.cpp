@@ -88,22 +88,7 @@ void renameOver(const QString &from, const QString &to)
 // Copies a regular file into a new file, durably.
 void copyFile(const QString &from, const QString &to)
 {
-    Fd source(openOrFail(from, O_RDONLY | O_NONBLOCK));
-    struct stat st;
-    if (::fstat(source.get(), &st) != 0)
-        ioFail(from, errno);
-    if (!S_ISREG(st.st_mode))
-        throw IoError(from.toStdString(), "Not a regular file");
-    Fd target(openOrFail(to, O_WRONLY | O_CREAT | O_TRUNC, 0644));
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const qint64 n = readSome(source.get(), buffer.data(), kChunk, from);
-        if (n == 0)
-            break;
-        writeAll(target.get(), buffer.data(), n, to);
-    }
-    syncFd(target.get(), to);
-    target.close(to);
+    copyRegularFile(from, to, O_CREAT | O_TRUNC, 0644);
 }
 
 // Copies the picked file's bytes into target, counting them: a source longer than a model

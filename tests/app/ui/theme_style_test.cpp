@@ -2,6 +2,7 @@
 #include "app/ui/appearance_context.h"
 #include "app/ui/theme_style.h"
 #include "app/ui/ui_scale.h"
+#include "tests/support/palette_changes.h"
 #include "tests/support/source_tree.h"
 
 #include <QApplication>
@@ -244,21 +245,7 @@ TEST(ThemeStyle, EveryLengthFollowsTheZoom)
     EXPECT_GT(field.sizeHint().height(), normalHeight + 10);
 }
 
-// Counts the application's palette changes; each one re-polishes every widget.
-class PaletteChanges : public QObject
-{
-public:
-    PaletteChanges() { qApp->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
-            ++count;
-        return false;
-    }
-};
+using corvel::testing::PaletteChanges;
 
 TEST(ThemeStyle, ApplyingSetsEachPartOnceAndFollowsTheZoom)
 {
